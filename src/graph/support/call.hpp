@@ -1,0 +1,47 @@
+// What an operation's body is given: its bound arguments, the module it belongs to, and the
+// per-module names and statement texts.
+#pragma once
+
+#include "support/binder.hpp"
+#include "support/function.hpp"
+#include "support/globals.hpp"
+
+namespace graph {
+
+/// A statement made ready for `run`: its text and the tuple of its keyword-parameter names.
+struct BoundStatement {
+    PyObject* text;
+    PyObject* kwnames; // nullptr when the statement takes no parameter
+};
+
+class Call {
+public:
+    Call(FunctionObject* function, const BoundArguments& arguments) noexcept
+        : names(names_of(function->names)), function_(function), arguments_(arguments) {}
+
+    /// The argument bound to parameter `index` (the ** dictionary comes last); borrowed.
+    PyObject* arg(std::size_t index) const noexcept { return arguments_.slots[index]; }
+
+    /// The module global `name`, looked up now.
+    Ref global(PyObject* name) const {
+        return lookup_global(function_->globals, function_->builtins, name);
+    }
+
+    PyObject* module_globals() const noexcept { return function_->globals; }
+    PyObject* qualname() const noexcept { return function_->qualname; }
+
+    /// The operation's statement `index`, in the order of its Operation::statements.
+    BoundStatement statement(std::size_t index) const noexcept {
+        PyObject* pair = PyTuple_GET_ITEM(function_->statements, index);
+        PyObject* kwnames = PyTuple_GET_ITEM(pair, 1);
+        return {PyTuple_GET_ITEM(pair, 0), kwnames == Py_None ? nullptr : kwnames};
+    }
+
+    const Names& names;
+
+private:
+    FunctionObject* function_;
+    const BoundArguments& arguments_;
+};
+
+} // namespace graph

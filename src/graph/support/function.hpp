@@ -1,0 +1,37 @@
+// The definition objects: a heap type, made per module, whose instances behave like Python
+// functions (vectorcall, method binding, __defaults__, __annotations__, __signature__, ...).
+#pragma once
+
+#include "support/definition.hpp"
+#include "support/names.hpp"
+
+namespace graph {
+
+struct FunctionObject {
+    PyObject_HEAD
+    vectorcallfunc vectorcall;
+    const Definition* definition;
+    PyObject* name;
+    PyObject* qualname;
+    PyObject* module;      // __module__
+    PyObject* doc;
+    PyObject* defaults;    // tuple or None
+    PyObject* annotations; // dict or None
+    PyObject* globals;     // the module's namespace, for late lookup
+    PyObject* builtins;
+    PyObject* parameter_names; // tuple of str, the positional-or-keyword parameters
+    PyObject* statements;      // tuple of (text, kwnames) pairs
+    PyObject* names;           // capsule holding the Names
+    PyObject* signature;       // made on first use
+    PyObject* dict;
+    PyObject* weakreflist;
+};
+
+/// Makes the definition-object type for one module.
+Ref make_function_type(PyObject* module);
+
+/// Makes one definition object of `type`; annotations are given ready-made.
+Ref make_function(PyObject* type, const Definition& definition, PyObject* globals,
+                  PyObject* names, PyObject* annotations);
+
+} // namespace graph

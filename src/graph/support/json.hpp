@@ -1,0 +1,49 @@
+// JSON text of item attributes, and the read-back of JSON text that a challenge update stored.
+#pragma once
+
+#include "support/call.hpp"
+#include "support/failure.hpp"
+#include "support/py.hpp"
+
+namespace graph {
+
+/// `import json`, through the import machinery with the module's globals, on every call.
+inline Ref import_json(const Call& call) {
+    return Ref::steal(
+        PyImport_ImportModuleLevelObject(call.names.json, call.module_globals(), nullptr, nullptr, 0));
+}
+
+/// `json.dumps(value)`
+inline Ref dumps(const Call& call, Arg json, Arg value) {
+    return call_method(json, call.names.dumps, {value});
+}
+
+/// `json.dumps(item.name) if item.name else fallback`: the attribute is read again when true.
+inline Ref json_text_or(const Call& call, Arg json, Arg item, PyObject* name, Arg fallback) {
+    if (!truthy(attr(item, name))) return Ref::borrow(fallback.get());
+    Ref method = attr(json, call.names.dumps);
+    Ref value = attr(item, name);
+    return graph::call(method, {value});
+}
+
+/// The stored JSON `value` as the updates use it: decoded when it is text, taken unchanged when
+/// it is another true value, and `empty()` when it is false or a text that does not decode.
+template <class Empty> Ref read_back(const Call& call, Arg json, Arg value, Empty&& empty) {
+    if (!truthy(value)) return empty();
+    try {
+        if (PyUnicode_Check(value.get())) return call_method(json, call.names.loads, {value});
+        return Ref::borrow(value.get());
+    } catch (const PyError&) {
+    }
+    Failure failure;
+    Ref decode_error;
+    {
+        Handling handling(failure);
+        decode_error = attr(json, call.names.JSONDecodeError);
+    }
+    Ref caught = Ref::steal(PyTuple_Pack(2, decode_error.get(), PyExc_TypeError));
+    if (!PyErr_GivenExceptionMatches(failure.type(), caught.get())) failure.raise();
+    return empty();
+}
+
+} // namespace graph

@@ -1,0 +1,84 @@
+// The few object operations that the operation code is written with; each throws PyError on
+// failure, so an operation reads as straight-line code.
+#pragma once
+
+#include "support/ref.hpp"
+
+#include <initializer_list>
+#include <string_view>
+
+namespace graph {
+
+/// A borrowed argument, from an owned reference or a plain pointer.
+class Arg {
+public:
+    Arg(const Ref& ref) noexcept : ptr_(ref.get()) {}
+    Arg(PyObject* ptr) noexcept : ptr_(ptr) {}
+    PyObject* get() const noexcept { return ptr_; }
+
+private:
+    PyObject* ptr_;
+};
+
+inline Ref attr(Arg object, PyObject* name) {
+    return Ref::steal(PyObject_GetAttr(object.get(), name));
+}
+
+inline bool truthy(Arg object) {
+    int result = PyObject_IsTrue(object.get());
+    check(result);
+    return result != 0;
+}
+
+inline Ref call(Arg callable, std::initializer_list<Arg> args = {}) {
+    PyObject* stack[8];
+    Py_ssize_t count = 0;
+    for (Arg arg : args) stack[count++] = arg.get();
+    return Ref::steal(PyObject_Vectorcall(callable.get(), stack, count, nullptr));
+}
+
+/// `object.name(args...)`: the attribute is read first, then called.
+inline Ref call_method(Arg object, PyObject* name, std::initializer_list<Arg> args = {}) {
+    Ref method = attr(object, name);
+    return call(method, args);
+}
+
+inline Ref text(std::string_view value) {
+    return Ref::steal(
+        PyUnicode_FromStringAndSize(value.data(), static_cast<Py_ssize_t>(value.size())));
+}
+
+inline Ref none() { return Ref::borrow(Py_None); }
+inline Ref boolean(bool value) { return Ref::borrow(value ? Py_True : Py_False); }
+inline Ref new_list() { return Ref::steal(PyList_New(0)); }
+inline Ref new_dict() { return Ref::steal(PyDict_New()); }
+
+inline void append(Arg list, Arg item) { check(PyList_Append(list.get(), item.get())); }
+inline void set_item(Arg dict, PyObject* key, Arg value) {
+    check(PyDict_SetItem(dict.get(), key, value.get()));
+}
+inline Ref item(Arg object, Arg key) {
+    return Ref::steal(PyObject_GetItem(object.get(), key.get()));
+}
+
+/// `object[-2:]`
+inline Ref last_two(Arg object) {
+    Ref start = Ref::steal(PyLong_FromLong(-2));
+    Ref slice = Ref::steal(PySlice_New(start.get(), nullptr, nullptr));
+    return item(object, slice);
+}
+
+/// The next item of `iterator`, or an empty Ref at its end.
+inline Ref next(Arg iterator) {
+    PyObject* item = PyIter_Next(iterator.get());
+    if (item == nullptr && PyErr_Occurred()) throw PyError{};
+    return Ref::maybe(item);
+}
+
+/// Calls `each` with every item of `iterable`, in order.
+template <class Each> void for_each(Arg iterable, Each&& each) {
+    Ref iterator = Ref::steal(PyObject_GetIter(iterable.get()));
+    while (Ref item = next(iterator)) each(item);
+}
+
+} // namespace graph

@@ -1,0 +1,72 @@
+// The session scope: `with driver.session() as session:` as CPython runs it.
+#pragma once
+
+#include "support/call.hpp"
+#include "support/failure.hpp"
+#include "support/py.hpp"
+
+namespace graph {
+
+namespace detail {
+
+// A special method looked up on the type and bound to `object`, as the with statement does.
+inline Ref lookup_special(PyObject* object, PyObject* name, const char* missing) {
+    PyObject* found = _PyType_Lookup(Py_TYPE(object), name);
+    if (found == nullptr) {
+        PyErr_Format(PyExc_TypeError, missing, Py_TYPE(object)->tp_name);
+        throw PyError{};
+    }
+    if (descrgetfunc get = Py_TYPE(found)->tp_descr_get) {
+        return Ref::steal(get(found, object, reinterpret_cast<PyObject*>(Py_TYPE(object))));
+    }
+    return Ref::borrow(found);
+}
+
+// Gives the failure to the exit; true when the exit reports it as handled.
+inline bool exit_handles(PyObject* exit) {
+    Failure failure;
+    {
+        Handling handling(failure);
+        Ref handled = call(exit, {failure.type(), failure.value(), failure.traceback()});
+        if (truthy(handled)) return true;
+    }
+    failure.raise();
+}
+
+} // namespace detail
+
+/// Opens a session on `driver`, runs `block(session)` in it and closes it on every path.
+/// Returns what the block returned, or an empty Ref when the block ran to its end without a
+/// value or its failure was reported as handled by the session's exit.
+template <class Block> Ref with_session(const Call& call, Arg driver, Block&& block) {
+    const Names& names = call.names;
+    Ref manager = call_method(driver, names.session);
+    Ref enter = detail::lookup_special(
+        manager.get(), names.__enter__,
+        "'%.200s' object does not support the context manager protocol");
+    Ref session = graph::call(enter);
+    Ref exit = detail::lookup_special(
+        manager.get(), names.__exit__,
+        "'%.200s' object does not support the context manager protocol (missed __exit__ method)");
+    Ref result;
+    try {
+        result = block(session);
+    } catch (...) {
+        set_error_from_cpp();
+        if (detail::exit_handles(exit.get())) return Ref();
+        throw PyError{};
+    }
+    graph::call(exit, {Py_None, Py_None, Py_None});
+    return result;
+}
+
+/// Runs `statement` with its keyword parameters, given in the statement's order.
+inline Ref run(Arg run_method, BoundStatement statement, std::initializer_list<Arg> values = {}) {
+    PyObject* stack[24];
+    stack[0] = statement.text;
+    Py_ssize_t count = 1;
+    for (Arg value : values) stack[count++] = value.get();
+    return Ref::steal(PyObject_Vectorcall(run_method.get(), stack, 1, statement.kwnames));
+}
+
+} // namespace graph
