@@ -1,0 +1,56 @@
+"""Fixtures for tests that need a live Neo4j.
+
+One throwaway server is started for the whole run (tests/support/neo4j_server.py).
+If it cannot be started the integration tests are skipped, except under CI=true,
+where that is an error.
+"""
+
+from __future__ import annotations
+
+import os
+import sys
+from collections.abc import Iterator
+from pathlib import Path
+
+import pytest
+
+sys.path.insert(0, str(Path(__file__).resolve().parents[1]))
+
+from support.neo4j_server import Server, ServerError, start_server  # noqa: E402
+
+
+def _unavailable(reason: str) -> None:
+    if os.environ.get("CI") == "true":
+        pytest.fail(f"Neo4j is required under CI but unavailable: {reason}", pytrace=False)
+    pytest.skip(f"Neo4j unavailable: {reason}")
+
+
+@pytest.fixture(scope="session")
+def neo4j_server() -> Iterator[Server]:
+    try:
+        server = start_server()
+    except ServerError as e:
+        _unavailable(str(e))
+    with server:
+        yield server
+
+
+@pytest.fixture(scope="session")
+def neo4j_driver(neo4j_server: Server):
+    try:
+        import neo4j
+    except ImportError:
+        _unavailable("the neo4j package is not installed (pip install -r tests/requirements.txt)")
+    driver = neo4j.GraphDatabase.driver(neo4j_server.uri, auth=None)
+    try:
+        driver.verify_connectivity()
+        yield driver
+    finally:
+        driver.close()
+
+
+@pytest.fixture
+def driver(neo4j_driver):
+    """The shared driver, on an empty graph."""
+    neo4j_driver.execute_query("MATCH (n) DETACH DELETE n")
+    return neo4j_driver
