@@ -27,10 +27,13 @@ def _unavailable(reason: str) -> None:
 
 @pytest.fixture(scope="session")
 def neo4j_server() -> Iterator[Server]:
+    reason = ""
     try:
         server = start_server()
     except ServerError as e:
-        _unavailable(str(e))
+        reason = str(e)
+    if reason:
+        _unavailable(reason)
     with server:
         yield server
 
@@ -40,6 +43,8 @@ def neo4j_driver(neo4j_server: Server):
     try:
         import neo4j
     except ImportError:
+        neo4j = None
+    if neo4j is None:
         _unavailable("the neo4j package is not installed (pip install -r tests/requirements.txt)")
     driver = neo4j.GraphDatabase.driver(neo4j_server.uri, auth=None)
     try:
