@@ -1,9 +1,121 @@
 // GraphStorage.store_challenge: merges one Challenge and links it to what already exists.
 #include "operations.hpp"
-#include "support/not_built.hpp"
+#include "support/handler.hpp"
+#include "support/items.hpp"
+#include "support/json.hpp"
+#include "support/session.hpp"
 
 namespace graph {
 
-const Operation store_challenge_method = {not_built};
+namespace {
+
+constexpr Statement STORE_CHALLENGE_QUERY = {
+    R"(
+                    MERGE (c:Challenge {id: $id})
+                    SET c.statement = $statement,
+                        c.challenge_type = $challenge_type,
+                        c.priority = $priority,
+                        c.status = $status,
+                        c.parent_context = $parent_context,
+                        c.parent_id = $parent_id,
+                        c.parent_type = $parent_type,
+                        c.depth = $depth,
+                        c.sub_challenges = $sub_challenges,
+                        c.resolution_attempts = $resolution_attempts,
+                        c.synthesis_history = $synthesis_history,
+                        c.latest_synthesis = $latest_synthesis,
+                        c.metadata = $metadata,
+                        c.investigation_id = $investigation_id,
+                        c.created_at = datetime($created_at),
+                        c.resolved_at = CASE WHEN $resolved_at IS NOT NULL
+                            THEN datetime($resolved_at) ELSE NULL END,
+                        c.updated_at = datetime()
+
+                    WITH c
+                    OPTIONAL MATCH (i:Investigation {id: $investigation_id})
+                    WHERE $investigation_id IS NOT NULL
+                    FOREACH (_ IN CASE WHEN i IS NOT NULL THEN [1] ELSE [] END |
+                        MERGE (i)-[:HAS_CHALLENGE]->(c)
+                    )
+
+                    WITH c
+                    OPTIONAL MATCH (n:ResearchNode {id: $node_id})
+                    FOREACH (_ IN CASE WHEN n IS NOT NULL THEN [1] ELSE [] END |
+                        MERGE (n)-[:IDENTIFIED]->(c)
+                    )
+
+                    WITH c
+                    OPTIONAL MATCH (parent:Challenge {id: $parent_id})
+                    WHERE $parent_type = 'challenge'
+                    FOREACH (_ IN CASE WHEN parent IS NOT NULL THEN [1] ELSE [] END |
+                        MERGE (parent)-[:HAS_CHILD]->(c)
+                    )
+                )",
+    {"id", "statement", "challenge_type", "priority", "status", "parent_context", "parent_id",
+     "parent_type", "depth", "sub_challenges", "resolution_attempts", "synthesis_history",
+     "latest_synthesis", "metadata", "created_at", "resolved_at", "investigation_id", "node_id"},
+};
+
+/// `challenge.resolution_attempts[-2:] if challenge.resolution_attempts else []`
+Ref recent_attempts_of(const Call& call, Arg challenge) {
+    if (!truthy(attr(challenge, call.names.resolution_attempts))) return new_list();
+    return last_two(attr(challenge, call.names.resolution_attempts));
+}
+
+Ref store_challenge(Call& call) {
+    const Names& n = call.names;
+    PyObject* self = call.arg(0);
+    PyObject* challenge = call.arg(1);
+    PyObject* node_id = call.arg(3);
+
+    Ref json = import_json(call);
+    Ref inv_id = effective_investigation_id(call, self, call.arg(2));
+    warn_without_investigation(call, inv_id,
+                               "store_challenge called without investigation_id for challenge ",
+                               challenge);
+
+    return handle_failures(
+        call, "Failed to store challenge: ",
+        [&] {
+            // Encoded inside the handler, before the session; each fallback is part of the
+            // stored format (a null latest_synthesis leaves the property off the node).
+            Ref synthesis_history_json =
+                json_text_or(call, json, challenge, n.synthesis_history, n.empty_list_json);
+            Ref latest_synthesis_json =
+                json_text_or(call, json, challenge, n.latest_synthesis, Py_None);
+            Ref recent_attempts = recent_attempts_of(call, challenge);
+            Ref resolution_attempts_json = dumps(call, json, recent_attempts);
+            Ref sub_challenges_json =
+                json_text_or(call, json, challenge, n.sub_challenges, n.empty_list_json);
+            Ref metadata_json = json_text_or(call, json, challenge, n.metadata, n.empty_dict_json);
+
+            with_session(call, attr(self, n.driver), [&](const Ref& session) {
+                Ref run_method = attr(session, n.run);
+                Ref id = attr(challenge, n.id);
+                Ref statement = attr(challenge, n.statement);
+                Ref challenge_type = attr(challenge, n.challenge_type);
+                Ref priority = attr(challenge, n.priority);
+                Ref status = member_value(call, challenge, n.status);
+                Ref parent_context = attr(challenge, n.parent_context);
+                Ref parent_id = attr(challenge, n.parent_id);
+                Ref parent_type = attr(challenge, n.parent_type);
+                Ref depth = attr(challenge, n.depth);
+                Ref created_at = iso_text_or_now(call, challenge, n.created_at);
+                Ref resolved_at = iso_text_or_none(call, challenge, n.resolved_at);
+                run(run_method, call.statement(0),
+                    {id, statement, challenge_type, priority, status, parent_context, parent_id,
+                     parent_type, depth, sub_challenges_json, resolution_attempts_json,
+                     synthesis_history_json, latest_synthesis_json, metadata_json, created_at,
+                     resolved_at, inv_id, node_id});
+                return Ref();
+            });
+            return boolean(true);
+        },
+        false_value);
+}
+
+} // namespace
+
+const Operation store_challenge_method = {store_challenge, {&STORE_CHALLENGE_QUERY}};
 
 } // namespace graph

@@ -1,11 +1,208 @@
-// The incremental challenge updates: synthesis, status and metadata, resolution attempts.
+// The incremental challenge updates: synthesis, status and metadata, resolution attempts. Each
+// reads what it changes and writes it back on the same session, with no transaction around the
+// two statements.
 #include "operations.hpp"
-#include "support/not_built.hpp"
+#include "support/handler.hpp"
+#include "support/json.hpp"
+#include "support/log.hpp"
+#include "support/session.hpp"
 
 namespace graph {
 
-const Operation update_challenge_synthesis_method = {not_built};
-const Operation update_challenge_status_method = {not_built};
-const Operation update_challenge_resolution_attempt_method = {not_built};
+namespace {
+
+constexpr Statement READ_SYNTHESIS_HISTORY_QUERY = {
+    R"(
+                    MATCH (c:Challenge {id: $id})
+                    RETURN c.synthesis_history as history
+                )",
+    {"id"},
+};
+
+constexpr Statement WRITE_SYNTHESIS_QUERY = {
+    R"(
+                    MATCH (c:Challenge {id: $id})
+                    SET c.synthesis_history = $history,
+                        c.latest_synthesis = $latest,
+                        c.updated_at = datetime()
+                )",
+    {"id", "history", "latest"},
+};
+
+constexpr Statement READ_METADATA_QUERY = {
+    R"(
+                        MATCH (c:Challenge {id: $id})
+                        RETURN c.metadata as metadata
+                    )",
+    {"id"},
+};
+
+constexpr Statement UPDATE_STATUS_WITH_METADATA_QUERY = {
+    R"(
+                        MATCH (c:Challenge {id: $id})
+                        SET c.status = $status,
+                            c.metadata = $metadata,
+                            c.resolved_at = CASE WHEN $resolved_at IS NOT NULL
+                                THEN datetime($resolved_at) ELSE c.resolved_at END,
+                            c.updated_at = datetime()
+                    )",
+    {"id", "status", "metadata", "resolved_at"},
+};
+
+constexpr Statement UPDATE_STATUS_QUERY = {
+    R"(
+                        MATCH (c:Challenge {id: $id})
+                        SET c.status = $status,
+                            c.resolved_at = CASE WHEN $resolved_at IS NOT NULL
+                                THEN datetime($resolved_at) ELSE c.resolved_at END,
+                            c.updated_at = datetime()
+                    )",
+    {"id", "status", "resolved_at"},
+};
+
+constexpr Statement READ_RESOLUTION_ATTEMPTS_QUERY = {
+    R"(
+                    MATCH (c:Challenge {id: $id})
+                    RETURN c.resolution_attempts as attempts
+                )",
+    {"id"},
+};
+
+constexpr Statement WRITE_RESOLUTION_ATTEMPTS_QUERY = {
+    R"(
+                    MATCH (c:Challenge {id: $id})
+                    SET c.resolution_attempts = $attempts,
+                        c.updated_at = datetime()
+                )",
+    {"id", "attempts"},
+};
+
+/// `session.run(statement, **values).single()`
+Ref single_record(const Call& call, Arg session, BoundStatement statement,
+                  std::initializer_list<Arg> values) {
+    Ref result = run(attr(session, call.names.run), statement, values);
+    return call_method(result, call.names.single);
+}
+
+/// `logger.warning(f"Challenge {challenge_id}{tail}")`; the update then returns False.
+Ref challenge_not_found(const Call& call, PyObject* challenge_id, const char* tail) {
+    log_line(
+        call, call.names.warning, "Challenge ", [&] { return Ref::borrow(challenge_id); }, tail);
+    return boolean(false);
+}
+
+/// A block that returned a value (False for a missing challenge) gives it; otherwise True, also
+/// when the session's exit suppressed a failure.
+Ref returned_or_true(Ref returned) { return returned ? returned : boolean(true); }
+
+Ref update_challenge_synthesis(Call& call) {
+    const Names& n = call.names;
+    PyObject* self = call.arg(0);
+    PyObject* challenge_id = call.arg(1);
+    PyObject* synthesis_dict = call.arg(2);
+
+    Ref json = import_json(call);
+
+    return handle_failures(
+        call, "Failed to update challenge synthesis: ",
+        [&] {
+            Ref synthesis_json = dumps(call, json, synthesis_dict);
+            return returned_or_true(
+                with_session(call, attr(self, n.driver), [&](const Ref& session) {
+                    Ref record = single_record(call, session, call.statement(0), {challenge_id});
+                    if (!truthy(record))
+                        return challenge_not_found(call, challenge_id,
+                                                   " not found for synthesis update");
+                    Ref existing_history = item(record, n.history);
+                    Ref history_list = read_back(call, json, existing_history, new_list);
+                    call_method(history_list, n.append, {synthesis_dict});
+                    Ref updated_history_json = dumps(call, json, history_list);
+                    run(attr(session, n.run), call.statement(1),
+                        {challenge_id, updated_history_json, synthesis_json});
+                    return Ref();
+                }));
+        },
+        false_value);
+}
+
+Ref update_challenge_status(Call& call) {
+    const Names& n = call.names;
+    PyObject* self = call.arg(0);
+    PyObject* challenge_id = call.arg(1);
+    PyObject* status = call.arg(2);
+    PyObject* metadata_updates = call.arg(3);
+    PyObject* resolved_at = call.arg(4);
+
+    // Loaded on every call, also when no metadata is merged.
+    Ref json = import_json(call);
+
+    return handle_failures(
+        call, "Failed to update challenge status: ",
+        [&] {
+            return returned_or_true(
+                with_session(call, attr(self, n.driver), [&](const Ref& session) {
+                    if (!truthy(metadata_updates)) {
+                        // Without metadata nothing is read, so a missing challenge goes unnoticed.
+                        run(attr(session, n.run), call.statement(2),
+                            {challenge_id, status, resolved_at});
+                        return Ref();
+                    }
+                    Ref record = single_record(call, session, call.statement(0), {challenge_id});
+                    if (!truthy(record))
+                        return challenge_not_found(call, challenge_id,
+                                                   " not found for status update");
+                    Ref existing_metadata = item(record, n.metadata);
+                    Ref metadata_dict = read_back(call, json, existing_metadata, new_dict);
+                    call_method(metadata_dict, n.update, {metadata_updates});
+                    Ref metadata_json = dumps(call, json, metadata_dict);
+                    run(attr(session, n.run), call.statement(1),
+                        {challenge_id, status, metadata_json, resolved_at});
+                    return Ref();
+                }));
+        },
+        false_value);
+}
+
+Ref update_challenge_resolution_attempt(Call& call) {
+    const Names& n = call.names;
+    PyObject* self = call.arg(0);
+    PyObject* challenge_id = call.arg(1);
+    PyObject* attempt_dict = call.arg(2);
+
+    Ref json = import_json(call);
+
+    return handle_failures(
+        call, "Failed to update challenge resolution attempt: ",
+        [&] {
+            return returned_or_true(
+                with_session(call, attr(self, n.driver), [&](const Ref& session) {
+                    Ref record = single_record(call, session, call.statement(0), {challenge_id});
+                    if (!truthy(record))
+                        return challenge_not_found(call, challenge_id,
+                                                   " not found for resolution attempt update");
+                    Ref existing_attempts = item(record, n.attempts);
+                    Ref attempts_list = read_back(call, json, existing_attempts, new_list);
+                    call_method(attempts_list, n.append, {attempt_dict});
+                    // Cut after the append: the previous last attempt and the new one.
+                    attempts_list = last_two(attempts_list);
+                    Ref updated_attempts_json = dumps(call, json, attempts_list);
+                    run(attr(session, n.run), call.statement(1),
+                        {challenge_id, updated_attempts_json});
+                    return Ref();
+                }));
+        },
+        false_value);
+}
+
+} // namespace
+
+const Operation update_challenge_synthesis_method = {
+    update_challenge_synthesis, {&READ_SYNTHESIS_HISTORY_QUERY, &WRITE_SYNTHESIS_QUERY}};
+const Operation update_challenge_status_method = {
+    update_challenge_status,
+    {&READ_METADATA_QUERY, &UPDATE_STATUS_WITH_METADATA_QUERY, &UPDATE_STATUS_QUERY}};
+const Operation update_challenge_resolution_attempt_method = {
+    update_challenge_resolution_attempt,
+    {&READ_RESOLUTION_ATTEMPTS_QUERY, &WRITE_RESOLUTION_ATTEMPTS_QUERY}};
 
 } // namespace graph

@@ -1,9 +1,81 @@
 // GraphStorage.get_findings: findings of one investigation or of the whole graph.
 #include "operations.hpp"
-#include "support/not_built.hpp"
+#include "support/handler.hpp"
+#include "support/items.hpp"
+#include "support/session.hpp"
 
 namespace graph {
 
-const Operation get_findings_method = {not_built};
+namespace {
+
+constexpr Statement INVESTIGATION_FINDINGS_QUERY = {
+    R"(
+                        MATCH (i:Investigation {id: $investigation_id})-[:HAS_FINDING]->(f:Finding)
+                        WHERE f.confidence >= $min_confidence
+                        RETURN f
+                        ORDER BY f.confidence DESC
+                        LIMIT $limit
+                    )",
+    {"investigation_id", "min_confidence", "limit"},
+};
+
+constexpr Statement ALL_FINDINGS_QUERY = {
+    R"(
+                        MATCH (f:Finding)
+                        WHERE f.confidence >= $min_confidence
+                        RETURN f
+                        ORDER BY f.confidence DESC
+                        LIMIT $limit
+                    )",
+    {"min_confidence", "limit"},
+};
+
+Ref get_findings(Call& call) {
+    const Names& n = call.names;
+    PyObject* self = call.arg(0);
+    PyObject* min_confidence = call.arg(2);
+    PyObject* limit = call.arg(3);
+
+    Ref inv_id = effective_investigation_id(call, self, call.arg(1));
+
+    return handle_failures(
+        call, "Failed to get findings: ",
+        [&] {
+            Ref found = with_session(call, attr(self, n.driver), [&](const Ref& session) {
+                Ref result;
+                if (truthy(inv_id)) {
+                    result = run(attr(session, n.run), call.statement(0),
+                                 {inv_id, min_confidence, limit});
+                } else {
+                    result = run(attr(session, n.run), call.statement(1), {min_confidence, limit});
+                }
+                Ref findings = new_list();
+                for_each(result, [&](const Ref& record) {
+                    Ref f = item(record, n.f);
+                    Ref finding_class = call.global(n.Finding);
+                    Ref id = item(f, n.id);
+                    Ref statement = item(f, n.statement);
+                    Ref confidence = item(f, n.confidence);
+                    Ref evidence = call_method(f, n.get, {n.evidence});
+                    Ref category = call_method(f, n.get, {n.category, n.finding_category});
+                    Ref source = call_method(f, n.get, {n.source});
+                    append(findings, call_keywords(finding_class,
+                                                   {{n.id, id}, {n.statement, statement},
+                                                    {n.confidence, confidence},
+                                                    {n.evidence, evidence},
+                                                    {n.category, category}, {n.source, source}}));
+                });
+                return findings;
+            });
+            // An exit that swallowed a failure leaves nothing to return: None, as in Python.
+            return found ? found : none();
+        },
+        [] { return new_list(); });
+}
+
+} // namespace
+
+const Operation get_findings_method = {get_findings,
+                                       {&INVESTIGATION_FINDINGS_QUERY, &ALL_FINDINGS_QUERY}};
 
 } // namespace graph

@@ -1,9 +1,119 @@
 // GraphStorage.store_hypothesis: merges one Hypothesis and links it to what already exists.
 #include "operations.hpp"
-#include "support/not_built.hpp"
+#include "support/handler.hpp"
+#include "support/items.hpp"
+#include "support/json.hpp"
+#include "support/session.hpp"
 
 namespace graph {
 
-const Operation store_hypothesis_method = {not_built};
+namespace {
+
+constexpr Statement STORE_HYPOTHESIS_QUERY = {
+    R"(
+                    MERGE (h:Hypothesis {id: $id})
+                    SET h.statement = $statement,
+                        h.rationale = $rationale,
+                        h.test = $test,
+                        h.confidence = $confidence,
+                        h.parent_id = $parent_id,
+                        h.parent_type = $parent_type,
+                        h.status = $status,
+                        h.investigation_id = $investigation_id,
+                        h.created_at = datetime($created_at),
+                        h.updated_at = datetime(),
+                        h.explanation = $explanation,
+                        h.reasoning = $reasoning,
+                        h.tags = $tags,
+                        h.sources = $sources,
+                        h.evidence_text = $evidence_text,
+                        h.source_context = $source_context,
+                        h.category = $category,
+                        h.metadata = $metadata,
+                        h.supporting_evidence = $supporting_evidence,
+                        h.contradicting_evidence = $contradicting_evidence
+
+                    WITH h
+                    OPTIONAL MATCH (i:Investigation {id: $investigation_id})
+                    WHERE $investigation_id IS NOT NULL
+                    FOREACH (_ IN CASE WHEN i IS NOT NULL THEN [1] ELSE [] END |
+                        MERGE (i)-[:HAS_HYPOTHESIS]->(h)
+                    )
+
+                    WITH h
+                    OPTIONAL MATCH (parent_c:Challenge {id: $parent_id})
+                    WHERE $parent_type = 'challenge'
+                    FOREACH (_ IN CASE WHEN parent_c IS NOT NULL THEN [1] ELSE [] END |
+                        MERGE (parent_c)-[:HAS_HYPOTHESIS]->(h)
+                    )
+
+                    WITH h
+                    OPTIONAL MATCH (parent_f:Finding {id: $parent_id})
+                    WHERE $parent_type = 'finding'
+                    FOREACH (_ IN CASE WHEN parent_f IS NOT NULL THEN [1] ELSE [] END |
+                        MERGE (parent_f)-[:INSPIRED]->(h)
+                    )
+                )",
+    {"id", "statement", "rationale", "test", "confidence", "parent_id", "parent_type", "status",
+     "created_at", "investigation_id", "explanation", "reasoning", "tags", "sources",
+     "evidence_text", "source_context", "category", "metadata", "supporting_evidence",
+     "contradicting_evidence"},
+};
+
+Ref store_hypothesis(Call& call) {
+    const Names& n = call.names;
+    PyObject* self = call.arg(0);
+    PyObject* hypothesis = call.arg(1);
+
+    Ref json = import_json(call);
+    Ref inv_id = effective_investigation_id(call, self, call.arg(2));
+    warn_without_investigation(call, inv_id,
+                               "store_hypothesis called without investigation_id for hypothesis ",
+                               hypothesis);
+
+    return handle_failures(
+        call, "Failed to store hypothesis: ",
+        [&] {
+            // Unlike the finding store, these encode inside the handler and fall back to null,
+            // which leaves the property off the node.
+            Ref tags_json = json_text_or(call, json, hypothesis, n.tags, Py_None);
+            Ref sources_json = json_text_or(call, json, hypothesis, n.sources, Py_None);
+            Ref metadata_json = json_text_or(call, json, hypothesis, n.metadata, Py_None);
+            Ref supporting_json =
+                json_text_or(call, json, hypothesis, n.supporting_evidence, Py_None);
+            Ref contradicting_json =
+                json_text_or(call, json, hypothesis, n.contradicting_evidence, Py_None);
+
+            with_session(call, attr(self, n.driver), [&](const Ref& session) {
+                Ref run_method = attr(session, n.run);
+                Ref id = attr(hypothesis, n.id);
+                Ref statement = attr(hypothesis, n.statement);
+                Ref rationale = attr(hypothesis, n.rationale);
+                Ref test = attr(hypothesis, n.test);
+                Ref confidence = attr(hypothesis, n.confidence);
+                Ref parent_id = attr(hypothesis, n.parent_id);
+                Ref parent_type = attr(hypothesis, n.parent_type);
+                Ref status = member_value(call, hypothesis, n.status);
+                Ref created_at = iso_text_or_now(call, hypothesis, n.created_at);
+                Ref explanation = attr(hypothesis, n.explanation);
+                Ref reasoning = attr(hypothesis, n.reasoning);
+                Ref evidence_text = attr(hypothesis, n.evidence_text);
+                Ref source_context = attr(hypothesis, n.source_context);
+                Ref category = attr(hypothesis, n.category);
+                run(run_method, call.statement(0),
+                    {id, statement, rationale, test, confidence, parent_id, parent_type, status,
+                     created_at, inv_id, explanation, reasoning, tags_json, sources_json,
+                     evidence_text, source_context, category, metadata_json, supporting_json,
+                     contradicting_json});
+                return Ref();
+            });
+            return boolean(true);
+        },
+        false_value);
+}
+
+} // namespace
+
+const Operation store_hypothesis_method = {store_hypothesis, {&STORE_HYPOTHESIS_QUERY}};
 
 } // namespace graph

@@ -1,9 +1,94 @@
 // GraphStorage.store_node: merges one ResearchNode, then stores its contents.
 #include "operations.hpp"
-#include "support/not_built.hpp"
+#include "support/handler.hpp"
+#include "support/items.hpp"
+#include "support/session.hpp"
 
 namespace graph {
 
-const Operation store_node_method = {not_built};
+namespace {
+
+constexpr Statement STORE_NODE_QUERY = {
+    R"(
+                    MERGE (n:ResearchNode {id: $id})
+                    SET n.content = $content,
+                        n.node_type = $node_type,
+                        n.status = $status,
+                        n.depth = $depth,
+                        n.confidence = $confidence,
+                        n.priority = $priority,
+                        n.parent_id = $parent_id,
+                        n.created_at = datetime($created_at),
+                        n.resolved_at = CASE WHEN $resolved_at IS NOT NULL
+                            THEN datetime($resolved_at) ELSE NULL END,
+                        n.updated_at = datetime()
+
+                    WITH n
+                    OPTIONAL MATCH (i:Investigation {id: $investigation_id})
+                    FOREACH (_ IN CASE WHEN i IS NOT NULL THEN [1] ELSE [] END |
+                        MERGE (i)-[:HAS_NODE]->(n)
+                    )
+
+                    WITH n
+                    OPTIONAL MATCH (p:ResearchNode {id: $parent_id})
+                    FOREACH (_ IN CASE WHEN p IS NOT NULL THEN [1] ELSE [] END |
+                        MERGE (p)-[:HAS_CHILD]->(n)
+                    )
+                )",
+    {"id", "content", "node_type", "status", "depth", "confidence", "priority", "parent_id",
+     "created_at", "resolved_at", "investigation_id"},
+};
+
+Ref store_node(Call& call) {
+    const Names& n = call.names;
+    PyObject* self = call.arg(0);
+    PyObject* node = call.arg(1);
+
+    // The children warn for themselves; the node itself stores silently without an id.
+    Ref inv_id = effective_investigation_id(call, self, call.arg(2));
+
+    return handle_failures(
+        call, "Failed to store node: ",
+        [&] {
+            with_session(call, attr(self, n.driver), [&](const Ref& session) {
+                Ref run_method = attr(session, n.run);
+                Ref id = attr(node, n.id);
+                Ref content = attr(node, n.content);
+                Ref node_type = member_value(call, node, n.node_type);
+                Ref status = member_value(call, node, n.status);
+                Ref depth = attr(node, n.depth);
+                Ref confidence = attr(node, n.confidence);
+                Ref priority = attr(node, n.priority);
+                Ref parent_id = attr(node, n.parent_id);
+                Ref created_at = iso_text_or_now(call, node, n.created_at);
+                Ref resolved_at = iso_text_or_none(call, node, n.resolved_at);
+                run(run_method, call.statement(0),
+                    {id, content, node_type, status, depth, confidence, priority, parent_id,
+                     created_at, resolved_at, inv_id});
+                return Ref();
+            });
+
+            // Each item in a session of its own, after the node's has closed, so that the
+            // items' statements find the node. The children's results are not ours to report.
+            for_each(attr(node, n.findings), [&](const Ref& finding) {
+                Ref store = attr(self, n.store_finding);
+                graph::call(store, {finding, inv_id, attr(node, n.id)});
+            });
+            for_each(attr(node, n.challenges), [&](const Ref& challenge) {
+                Ref store = attr(self, n.store_challenge);
+                graph::call(store, {challenge, inv_id, attr(node, n.id)});
+            });
+            for_each(attr(node, n.hypotheses), [&](const Ref& hypothesis) {
+                Ref store = attr(self, n.store_hypothesis);
+                graph::call(store, {hypothesis, inv_id});
+            });
+            return boolean(true);
+        },
+        false_value);
+}
+
+} // namespace
+
+const Operation store_node_method = {store_node, {&STORE_NODE_QUERY}};
 
 } // namespace graph

@@ -37,6 +37,24 @@ inline Ref call(Arg callable, std::initializer_list<Arg> args = {}) {
     return Ref::steal(PyObject_Vectorcall(callable.get(), stack, count, nullptr));
 }
 
+/// One keyword argument of call_keywords().
+struct Keyword {
+    PyObject* name;
+    Arg value;
+};
+
+/// `callable(name=value, ...)`, keywords only, in the order given.
+inline Ref call_keywords(Arg callable, std::initializer_list<Keyword> keywords) {
+    PyObject* stack[16];
+    Ref kwnames = Ref::steal(PyTuple_New(static_cast<Py_ssize_t>(keywords.size())));
+    Py_ssize_t count = 0;
+    for (const Keyword& keyword : keywords) {
+        PyTuple_SET_ITEM(kwnames.get(), count, Py_NewRef(keyword.name));
+        stack[count++] = keyword.value.get();
+    }
+    return Ref::steal(PyObject_Vectorcall(callable.get(), stack, 0, kwnames.get()));
+}
+
 /// `object.name(args...)`: the attribute is read first, then called.
 inline Ref call_method(Arg object, PyObject* name, std::initializer_list<Arg> args = {}) {
     Ref method = attr(object, name);

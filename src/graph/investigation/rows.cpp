@@ -1,0 +1,73 @@
+// Row conversions shared by load_investigation_state and get_hypotheses.
+#include "investigation/rows.hpp"
+
+#include <cassert>
+
+namespace graph {
+
+namespace {
+
+Ref half() { return Ref::steal(PyFloat_FromDouble(0.5)); }
+Ref zero() { return Ref::steal(PyLong_FromLong(0)); }
+
+// NodeStatus(record["status"] or "open"), the global read first.
+Ref status_member(const Call& call, Arg record) {
+    Ref node_status = call.global(call.names.NodeStatus);
+    Ref stored = column_or(record, call.names.status, call.names.open);
+    return graph::call(node_status, {stored});
+}
+
+} // namespace
+
+Ref finding_from_row(const Call& call, Arg r) {
+    const Names& n = call.names;
+    Ref cls = call.global(n.Finding);
+    Ref id = item(r, n.id);
+    Ref statement = column_or(r, n.statement, n.empty);
+    Ref confidence = column_or(r, n.confidence, half());
+    Ref evidence = item(r, n.evidence);
+    Ref category = column_or(r, n.category, n.finding_category);
+    Ref source = item(r, n.source);
+    Ref parent_id = item(r, n.parent_id);
+    Ref parent_type = item(r, n.parent_type);
+    return call_keywords(cls, {{n.id, id}, {n.statement, statement}, {n.confidence, confidence},
+                               {n.evidence, evidence}, {n.category, category}, {n.source, source},
+                               {n.parent_id, parent_id}, {n.parent_type, parent_type}});
+}
+
+Ref challenge_from_row(const Call& call, Arg r) {
+    const Names& n = call.names;
+    Ref cls = call.global(n.Challenge);
+    Ref id = item(r, n.id);
+    Ref statement = column_or(r, n.statement, n.empty);
+    Ref challenge_type = column_or(r, n.challenge_type, n.unknown);
+    Ref priority = column_or(r, n.priority, n.medium);
+    Ref status = status_member(call, r);
+    Ref parent_context = item(r, n.parent_context);
+    Ref parent_id = item(r, n.parent_id);
+    Ref parent_type = item(r, n.parent_type);
+    Ref depth = column_or(r, n.depth, zero());
+    return call_keywords(cls, {{n.id, id}, {n.statement, statement},
+                               {n.challenge_type, challenge_type}, {n.priority, priority},
+                               {n.status, status}, {n.parent_context, parent_context},
+                               {n.parent_id, parent_id}, {n.parent_type, parent_type},
+                               {n.depth, depth}});
+}
+
+Ref hypothesis_from_row(const Call& call, Arg r) {
+    const Names& n = call.names;
+    Ref cls = call.global(n.Hypothesis);
+    Ref id = item(r, n.id);
+    Ref statement = column_or(r, n.statement, n.empty);
+    Ref rationale = item(r, n.rationale);
+    Ref test = item(r, n.test);
+    Ref confidence = column_or(r, n.confidence, half());
+    Ref status = status_member(call, r);
+    Ref parent_id = item(r, n.parent_id);
+    Ref parent_type = item(r, n.parent_type);
+    return call_keywords(cls, {{n.id, id}, {n.statement, statement}, {n.rationale, rationale},
+                               {n.test, test}, {n.confidence, confidence}, {n.status, status},
+                               {n.parent_id, parent_id}, {n.parent_type, parent_type}});
+}
+
+} // namespace graph

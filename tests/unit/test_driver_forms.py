@@ -1,0 +1,150 @@
+"""The driver-level forms: a new GraphStorage per call and its method of the same name."""
+
+import pytest
+
+from quillaren.sdk.structures.nodes import Finding
+
+RESULT = object()
+
+
+def recording_storage(calls, result=RESULT):
+    """A GraphStorage stand-in recording its construction and every method call."""
+
+    class Storage:
+        def __init__(self, *args, **kwargs):
+            calls.append(("init", self, args, kwargs))
+
+        def __getattr__(self, name):
+            def method(*args, **kwargs):
+                calls.append((name, self, args, kwargs))
+                return result
+            return method
+
+    return Storage
+
+
+STORE_FORMS = ["store_finding", "store_node", "store_challenge", "store_hypothesis"]
+QUERY_FORMS = ["get_findings", "get_challenges"]
+
+
+@pytest.mark.parametrize("name", STORE_FORMS)
+@pytest.mark.parametrize("given, inv", [((), None), (("inv",), "inv"), (("",), "")])
+def test_store_forms_pass_the_item_alone(graph, monkeypatch, log, name, given, inv):
+    calls = []
+    monkeypatch.setattr(graph, "GraphStorage", recording_storage(calls))
+    driver, item = object(), object()
+    assert getattr(graph, name)(driver, item, *given) is RESULT
+    [(_, made, init_args, init_kwargs), (method, used, args, kwargs)] = calls
+    assert init_args == (driver, inv) and init_args[1] is inv and init_kwargs == {}
+    assert (method, args, kwargs) == (name, (item,), {}) and used is made
+    assert log.lines == []
+
+
+@pytest.mark.parametrize("name", QUERY_FORMS)
+@pytest.mark.parametrize("given, keywords, inv, passed", [
+    ((), {}, None, {}),
+    (("inv",), {"limit": 3}, "inv", {"limit": 3}),
+    ((), {"investigation_id": "inv", "status": "open", "limit": 1}, "inv",
+     {"status": "open", "limit": 1}),
+    ((), {"min_confidence": 0.5, "anything": 1}, None, {"min_confidence": 0.5, "anything": 1}),
+])
+def test_query_forms_pass_their_keywords(graph, monkeypatch, log, name, given, keywords, inv,
+                                         passed):
+    calls = []
+    monkeypatch.setattr(graph, "GraphStorage", recording_storage(calls))
+    driver = object()
+    assert getattr(graph, name)(driver, *given, **keywords) is RESULT
+    [(_, made, init_args, init_kwargs), (method, used, args, kwargs)] = calls
+    assert init_args == (driver, inv) and init_kwargs == {}
+    assert (method, args, kwargs) == (name, (), passed) and used is made
+
+
+def test_driver_as_keyword_binds_to_the_form(graph, monkeypatch):
+    calls = []
+    monkeypatch.setattr(graph, "GraphStorage", recording_storage(calls))
+    driver = object()
+    graph.get_challenges(driver=driver, limit=2)
+    assert calls[0][2] == (driver, None) and calls[1][3] == {"limit": 2}
+
+
+def test_rebinding_the_global_takes_effect_at_the_next_call(graph, monkeypatch):
+    first, second = [], []
+    monkeypatch.setattr(graph, "GraphStorage", recording_storage(first, "one"))
+    assert graph.store_node(None, "node") == "one"
+    assert graph.store_node(None, "node") == "one"
+    assert first[0][1] is not first[2][1]  # a new instance per call
+    monkeypatch.setattr(graph, "GraphStorage", recording_storage(second, "two"))
+    assert graph.get_findings(None) == "two"
+    assert len(first) == 4 and len(second) == 2
+
+
+@pytest.mark.parametrize("name, args", [("store_finding", (None, "x")), ("get_findings", (None,))])
+def test_what_the_class_or_method_raises_reaches_the_caller(graph, monkeypatch, log, name, args):
+    monkeypatch.delattr(graph, "GraphStorage")
+    with pytest.raises(NameError, match="name 'GraphStorage' is not defined"):
+        getattr(graph, name)(*args)
+
+    class Bare:
+        def __init__(self, driver, investigation_id):
+            pass
+
+    monkeypatch.setattr(graph, "GraphStorage", Bare, raising=False)
+    with pytest.raises(AttributeError, match=f"'Bare' object has no attribute '{name}'"):
+        getattr(graph, name)(*args)
+
+    class Failing(Bare):
+        def __getattr__(self, attribute):
+            def method(*args, **kwargs):
+                raise LookupError("method failed")
+            return method
+
+    monkeypatch.setattr(graph, "GraphStorage", Failing)
+    with pytest.raises(LookupError, match="method failed"):
+        getattr(graph, name)(*args)
+    assert log.lines == []
+
+
+@pytest.mark.parametrize("name, text", [
+    ("get_findings", "GraphStorage.get_findings() got an unexpected keyword argument 'status'"),
+    ("get_challenges",
+     "GraphStorage.get_challenges() got an unexpected keyword argument 'min_confidence'"),
+])
+def test_unknown_keyword_is_refused_before_any_session(graph, fake, log, name, text):
+    keyword = "status" if name == "get_findings" else "min_confidence"
+    with pytest.raises(TypeError) as raised:
+        getattr(graph, name)(fake, "inv", **{keyword: 1})
+    assert str(raised.value) == text
+    assert fake.events == [] and log.lines == []
+
+
+@pytest.mark.parametrize("name", QUERY_FORMS)
+def test_third_positional_argument_is_refused(graph, fake, log, name):
+    with pytest.raises(TypeError) as raised:
+        getattr(graph, name)(fake, "inv", 10)
+    assert str(raised.value) == f"{name}() takes from 1 to 2 positional arguments but 3 were given"
+    assert fake.events == []
+
+
+# The real class underneath: store_finding stands for the store forms.
+
+@pytest.mark.parametrize("given, inv, warned", [
+    ((), None, True), (("",), "", True), (("inv",), "inv", False)])
+def test_store_finding_form_uses_the_method(graph, fake, log, given, inv, warned):
+    assert graph.store_finding(fake, Finding(id="f1"), *given) is True
+    [(_, params)] = fake.runs
+    params = dict(params)
+    assert params["investigation_id"] == inv and params["node_id"] is None
+    warning = [("warning", "store_finding called without investigation_id for finding f1")]
+    assert log.lines == (warning if warned else [])
+
+
+def test_store_finding_form_returns_the_methods_neutral_value(graph, fake, log):
+    fake.fail("run", RuntimeError("db down"))
+    assert graph.store_finding(fake, Finding(id="f1"), "inv") is False
+    assert log.lines == [("error", "Failed to store finding: db down")]
+
+
+def test_failure_before_the_methods_handler_reaches_the_caller(graph, fake, log):
+    with pytest.raises(TypeError, match="not JSON serializable"):
+        graph.store_finding(fake, Finding(id="f1", tags={object()}), "inv")
+    assert fake.events == []
