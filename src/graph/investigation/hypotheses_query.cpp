@@ -41,7 +41,7 @@ Ref get_hypotheses(Call& call) {
     return handle_failures(
         call, "Failed to get hypotheses: ",
         [&] {
-            Ref found = with_session(call, driver, [&](const Ref& session) {
+            return returned_or_none(with_session(call, driver, [&](const Ref& session) {
                 // Only this function's own argument decides: there is no instance to fall back on.
                 Ref result;
                 if (truthy(investigation_id)) {
@@ -54,9 +54,7 @@ Ref get_hypotheses(Call& call) {
                 for_each(result,
                          [&](const Ref& r) { append(hypotheses, hypothesis_from_row(call, r)); });
                 return hypotheses;
-            });
-            // An exit that swallowed a failure leaves nothing to return: None.
-            return found ? found : none();
+            }));
         },
         new_list);
 }

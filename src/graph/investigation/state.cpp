@@ -73,7 +73,7 @@ Ref load_investigation_state(Call& call) {
     return handle_failures(
         call, "Failed to load investigation state: ",
         [&] {
-            Ref loaded = with_session(call, driver, [&](const Ref& session) {
+            return returned_or_none(with_session(call, driver, [&](const Ref& session) {
                 Ref result =
                     run(attr(session, n.run), call.statement(investigation), {investigation_id});
                 Ref record = call_method(result, n.single);
@@ -103,9 +103,7 @@ Ref load_investigation_state(Call& call) {
                 load_into(call, session, hypotheses, investigation_id, found_hypotheses,
                           hypothesis_from_row);
                 return state;
-            });
-            // An exit that swallowed a failure leaves nothing to return: None.
-            return loaded ? loaded : none();
+            }));
         },
         none);
 }

@@ -91,10 +91,6 @@ Ref challenge_not_found(const Call& call, PyObject* challenge_id, const char* ta
     return boolean(false);
 }
 
-/// A block that returned a value (False for a missing challenge) gives it; otherwise True, also
-/// when the session's exit suppressed a failure.
-Ref returned_or_true(Ref returned) { return returned ? returned : boolean(true); }
-
 Ref update_challenge_synthesis(Call& call) {
     const Names& n = call.names;
     PyObject* self = call.arg(0);

@@ -45,7 +45,7 @@ Ref get_challenges(Call& call) {
     return handle_failures(
         call, "Failed to get challenges: ",
         [&] {
-            Ref found = with_session(call, attr(self, n.driver), [&](const Ref& session) {
+            return returned_or_none(with_session(call, attr(self, n.driver), [&](const Ref& session) {
                 Ref query = fragment(call, all_base);
                 Ref params = new_dict();
                 set_item(params, n.limit, limit);
@@ -84,9 +84,7 @@ Ref get_challenges(Call& call) {
                                           {n.parent_context, parent_context}}));
                 });
                 return challenges;
-            });
-            // An exit that swallowed a failure leaves nothing to return: None, as in Python.
-            return found ? found : none();
+            }));
         },
         [] { return new_list(); });
 }

@@ -41,7 +41,7 @@ Ref get_findings(Call& call) {
     return handle_failures(
         call, "Failed to get findings: ",
         [&] {
-            Ref found = with_session(call, attr(self, n.driver), [&](const Ref& session) {
+            return returned_or_none(with_session(call, attr(self, n.driver), [&](const Ref& session) {
                 Ref result;
                 if (truthy(inv_id)) {
                     result = run(attr(session, n.run), call.statement(0),
@@ -66,9 +66,7 @@ Ref get_findings(Call& call) {
                                                     {n.category, category}, {n.source, source}}));
                 });
                 return findings;
-            });
-            // An exit that swallowed a failure leaves nothing to return: None, as in Python.
-            return found ? found : none();
+            }));
         },
         [] { return new_list(); });
 }

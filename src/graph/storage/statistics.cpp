@@ -48,7 +48,7 @@ Ref get_statistics(Call& call) {
     return handle_failures(
         call, "Failed to get statistics: ",
         [&] {
-            Ref counts = with_session(call, attr(self, n.driver), [&](const Ref& session) {
+            return returned_or_none(with_session(call, attr(self, n.driver), [&](const Ref& session) {
                 Ref result;
                 if (truthy(inv_id)) {
                     result = run(attr(session, n.run), call.statement(0), {inv_id});
@@ -62,9 +62,7 @@ Ref get_statistics(Call& call) {
                     set_item(statistics, column, item(record, column));
                 }
                 return statistics;
-            });
-            // An exit that swallowed a failure leaves nothing to return: None, as in Python.
-            return counts ? counts : none();
+            }));
         },
         [] { return new_dict(); });
 }

@@ -60,6 +60,14 @@ template <class Block> Ref with_session(const Call& call, Arg driver, Block&& bl
     return result;
 }
 
+/// A read's value: what its block returned, or None when the session's exit swallowed a failure
+/// before the block could return.
+inline Ref returned_or_none(Ref returned) { return returned ? returned : none(); }
+
+/// An update's value: what its block returned (False for a missing challenge), otherwise True,
+/// also when the session's exit swallowed a failure.
+inline Ref returned_or_true(Ref returned) { return returned ? returned : boolean(true); }
+
 /// Runs `statement` with its keyword parameters, given in the statement's order.
 inline Ref run(Arg run_method, BoundStatement statement, std::initializer_list<Arg> values = {}) {
     PyObject* stack[24];
