@@ -33,14 +33,15 @@ private:
     Ref name() {
         skip_blanks();
         std::size_t length = 0;
-        while (length < rest_.size() && (std::isalnum(static_cast<unsigned char>(rest_[length])) ||
-                                         rest_[length] == '_')) {
+        while (length < rest_.size() &&
+               (std::isalnum(static_cast<unsigned char>(rest_[length])) || rest_[length] == '_')) {
             ++length;
         }
         std::string_view word = rest_.substr(0, length);
         rest_.remove_prefix(length);
         if (PyObject* type = builtin_type(word)) return Ref::borrow(type);
-        Ref key = Ref::steal(PyUnicode_FromStringAndSize(word.data(), static_cast<Py_ssize_t>(length)));
+        Ref key =
+            Ref::steal(PyUnicode_FromStringAndSize(word.data(), static_cast<Py_ssize_t>(length)));
         return lookup_global(globals_, builtins_, key.get());
     }
 

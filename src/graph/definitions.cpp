@@ -9,6 +9,8 @@ namespace {
 
 constexpr Default None = none_default();
 
+// clang-format off: one definition per entry, laid out as a table.
+
 const Definition methods[] = {
     {"__init__", "GraphStorage.__init__",
      {{"self"}, {"driver"}, {"investigation_id", "Optional[str]"}},
@@ -89,6 +91,8 @@ const Definition functions[] = {
      {{"driver"}, {"investigation_id", "Optional[str]"}},
      {None}, "kwargs", "List[Challenge]", doc::get_challenges_form, get_challenges_form},
 };
+
+// clang-format on
 
 } // namespace
 

@@ -181,7 +181,8 @@ inline constexpr const char* store_investigation = R"(Create or update an invest
         True if successful
     )";
 
-inline constexpr const char* update_investigation_progress = R"(Update investigation progress (iteration, phase, status).
+inline constexpr const char* update_investigation_progress =
+    R"(Update investigation progress (iteration, phase, status).
 
     Args:
         driver: Neo4j driver instance

@@ -41,19 +41,20 @@ Ref import_from(PyObject* module, PyObject* name) {
     Ref message;
     if (!path || !PyUnicode_Check(path.get())) {
         PyErr_Clear();
-        message = Ref::steal(PyUnicode_FromFormat("cannot import name %R from %R (unknown location)",
-                                                  name, shown_package.get()));
+        message = Ref::steal(PyUnicode_FromFormat(
+            "cannot import name %R from %R (unknown location)", name, shown_package.get()));
         PyErr_SetImportError(message.get(), package.get(), nullptr);
     } else {
-        message = Ref::steal(
-            PyUnicode_FromFormat("cannot import name %R from %R (%S)", name, shown_package.get(), path.get()));
+        message = Ref::steal(PyUnicode_FromFormat("cannot import name %R from %R (%S)", name,
+                                                  shown_package.get(), path.get()));
         PyErr_SetImportError(message.get(), package.get(), path.get());
     }
     throw PyError{};
 }
 
 // from <module> import <names...>, each bound to the global of the same name in order.
-void from_import(PyObject* globals, const char* module_name, std::initializer_list<const char*> names) {
+void from_import(PyObject* globals, const char* module_name,
+                 std::initializer_list<const char*> names) {
     Ref fromlist = Ref::steal(PyTuple_New(static_cast<Py_ssize_t>(names.size())));
     Py_ssize_t i = 0;
     for (const char* name : names) PyTuple_SET_ITEM(fromlist.get(), i++, name_text(name).release());
@@ -88,7 +89,8 @@ void graph_module_body(PyObject* module) {
     Ref function_type = make_function_type(module);
     auto make = [&](const Definition& definition) {
         Ref annotations = make_annotations(definition, globals, builtins);
-        return make_function(function_type.get(), definition, globals, names.get(), annotations.get());
+        return make_function(function_type.get(), definition, globals, names.get(),
+                             annotations.get());
     };
 
     // """Graph Storage ..."""
@@ -117,8 +119,8 @@ void graph_module_body(PyObject* module) {
         check(PyDict_SetItemString(namespace_.get(), method.name, make(method).get()));
     }
     Ref bases = Ref::steal(PyTuple_New(0));
-    Ref graph_storage = call(reinterpret_cast<PyObject*>(&PyType_Type),
-                             {text("GraphStorage"), bases, namespace_});
+    Ref graph_storage =
+        call(reinterpret_cast<PyObject*>(&PyType_Type), {text("GraphStorage"), bases, namespace_});
     check(PyDict_SetItem(globals, n.GraphStorage, graph_storage.get()));
 
     // def store_finding(driver, ...): ... and the other module functions

@@ -75,7 +75,8 @@ Ref update_investigation_progress(Call& call) {
         [&] {
             with_session(call, driver, [&](const Ref& session) {
                 Ref run_method = attr(session, call.names.run);
-                run(run_method, call.statement(0), {call.arg(1), call.arg(2), call.arg(3), call.arg(4)});
+                run(run_method, call.statement(0),
+                    {call.arg(1), call.arg(2), call.arg(3), call.arg(4)});
                 return Ref();
             });
             return boolean(true);

@@ -30,9 +30,14 @@ Ref finding_from_row(const Call& call, Arg r) {
     Ref source = item(r, n.source);
     Ref parent_id = item(r, n.parent_id);
     Ref parent_type = item(r, n.parent_type);
-    return call_keywords(cls, {{n.id, id}, {n.statement, statement}, {n.confidence, confidence},
-                               {n.evidence, evidence}, {n.category, category}, {n.source, source},
-                               {n.parent_id, parent_id}, {n.parent_type, parent_type}});
+    return call_keywords(cls, {{n.id, id},
+                               {n.statement, statement},
+                               {n.confidence, confidence},
+                               {n.evidence, evidence},
+                               {n.category, category},
+                               {n.source, source},
+                               {n.parent_id, parent_id},
+                               {n.parent_type, parent_type}});
 }
 
 Ref challenge_from_row(const Call& call, Arg r) {
@@ -47,10 +52,14 @@ Ref challenge_from_row(const Call& call, Arg r) {
     Ref parent_id = item(r, n.parent_id);
     Ref parent_type = item(r, n.parent_type);
     Ref depth = column_or(r, n.depth, zero());
-    return call_keywords(cls, {{n.id, id}, {n.statement, statement},
-                               {n.challenge_type, challenge_type}, {n.priority, priority},
-                               {n.status, status}, {n.parent_context, parent_context},
-                               {n.parent_id, parent_id}, {n.parent_type, parent_type},
+    return call_keywords(cls, {{n.id, id},
+                               {n.statement, statement},
+                               {n.challenge_type, challenge_type},
+                               {n.priority, priority},
+                               {n.status, status},
+                               {n.parent_context, parent_context},
+                               {n.parent_id, parent_id},
+                               {n.parent_type, parent_type},
                                {n.depth, depth}});
 }
 
@@ -65,9 +74,14 @@ Ref hypothesis_from_row(const Call& call, Arg r) {
     Ref status = status_member(call, r);
     Ref parent_id = item(r, n.parent_id);
     Ref parent_type = item(r, n.parent_type);
-    return call_keywords(cls, {{n.id, id}, {n.statement, statement}, {n.rationale, rationale},
-                               {n.test, test}, {n.confidence, confidence}, {n.status, status},
-                               {n.parent_id, parent_id}, {n.parent_type, parent_type}});
+    return call_keywords(cls, {{n.id, id},
+                               {n.statement, statement},
+                               {n.rationale, rationale},
+                               {n.test, test},
+                               {n.confidence, confidence},
+                               {n.status, status},
+                               {n.parent_id, parent_id},
+                               {n.parent_type, parent_type}});
 }
 
 } // namespace graph

@@ -110,9 +110,9 @@ Ref load_investigation_state(Call& call) {
 
 } // namespace
 
-const Operation load_investigation_state_function = {
-    load_investigation_state,
-    {&LOAD_INVESTIGATION_QUERY, &LOAD_FINDINGS_QUERY, &LOAD_CHALLENGES_QUERY,
-     &LOAD_HYPOTHESES_QUERY}};
+const Operation load_investigation_state_function = {load_investigation_state,
+                                                     {&LOAD_INVESTIGATION_QUERY,
+                                                      &LOAD_FINDINGS_QUERY, &LOAD_CHALLENGES_QUERY,
+                                                      &LOAD_HYPOTHESES_QUERY}};
 
 } // namespace graph

@@ -70,9 +70,8 @@ Ref store_challenge(Call& call) {
 
     Ref json = import_json(call);
     Ref inv_id = effective_investigation_id(call, self, call.arg(2));
-    warn_without_investigation(call, inv_id,
-                               "store_challenge called without investigation_id for challenge ",
-                               challenge);
+    warn_without_investigation(
+        call, inv_id, "store_challenge called without investigation_id for challenge ", challenge);
 
     return handle_failures(
         call, "Failed to store challenge: ",

@@ -45,55 +45,58 @@ Ref get_challenges(Call& call) {
     return handle_failures(
         call, "Failed to get challenges: ",
         [&] {
-            return returned_or_none(with_session(call, attr(self, n.driver), [&](const Ref& session) {
-                Ref query = fragment(call, all_base);
-                Ref params = new_dict();
-                set_item(params, n.limit, limit);
-                if (truthy(inv_id)) {
-                    query = fragment(call, investigation_base);
-                    set_item(params, n.investigation_id, inv_id);
-                }
-                if (truthy(status)) {
-                    query = joined(query, fragment(call, status_filter));
-                    set_item(params, n.status, status);
-                }
-                query = joined(query, fragment(call, tail));
+            return returned_or_none(
+                with_session(call, attr(self, n.driver), [&](const Ref& session) {
+                    Ref query = fragment(call, all_base);
+                    Ref params = new_dict();
+                    set_item(params, n.limit, limit);
+                    if (truthy(inv_id)) {
+                        query = fragment(call, investigation_base);
+                        set_item(params, n.investigation_id, inv_id);
+                    }
+                    if (truthy(status)) {
+                        query = joined(query, fragment(call, status_filter));
+                        set_item(params, n.status, status);
+                    }
+                    query = joined(query, fragment(call, tail));
 
-                // The only statement run with a parameter dictionary: session.run(query, **params)
-                Ref run_method = attr(session, n.run);
-                Ref args = Ref::steal(PyTuple_Pack(1, query.get()));
-                Ref result = Ref::steal(PyObject_Call(run_method.get(), args.get(), params.get()));
+                    // The only statement run with a parameter dictionary: session.run(query,
+                    // **params)
+                    Ref run_method = attr(session, n.run);
+                    Ref args = Ref::steal(PyTuple_Pack(1, query.get()));
+                    Ref result =
+                        Ref::steal(PyObject_Call(run_method.get(), args.get(), params.get()));
 
-                Ref challenges = new_list();
-                for_each(result, [&](const Ref& record) {
-                    Ref c = item(record, n.c);
-                    Ref challenge_class = call.global(n.Challenge);
-                    Ref id = item(c, n.id);
-                    Ref statement = item(c, n.statement);
-                    Ref challenge_type = call_method(c, n.get, {n.challenge_type, n.unknown});
-                    Ref priority = call_method(c, n.get, {n.priority, n.medium});
-                    Ref node_status = call.global(n.NodeStatus);
-                    Ref stored_status = call_method(c, n.get, {n.status, n.open});
-                    Ref member = graph::call(node_status, {stored_status});
-                    Ref parent_context = call_method(c, n.get, {n.parent_context});
-                    append(challenges,
-                           call_keywords(challenge_class,
-                                         {{n.id, id}, {n.statement, statement},
-                                          {n.challenge_type, challenge_type},
-                                          {n.priority, priority}, {n.status, member},
-                                          {n.parent_context, parent_context}}));
-                });
-                return challenges;
-            }));
+                    Ref challenges = new_list();
+                    for_each(result, [&](const Ref& record) {
+                        Ref c = item(record, n.c);
+                        Ref challenge_class = call.global(n.Challenge);
+                        Ref id = item(c, n.id);
+                        Ref statement = item(c, n.statement);
+                        Ref challenge_type = call_method(c, n.get, {n.challenge_type, n.unknown});
+                        Ref priority = call_method(c, n.get, {n.priority, n.medium});
+                        Ref node_status = call.global(n.NodeStatus);
+                        Ref stored_status = call_method(c, n.get, {n.status, n.open});
+                        Ref member = graph::call(node_status, {stored_status});
+                        Ref parent_context = call_method(c, n.get, {n.parent_context});
+                        append(challenges, call_keywords(challenge_class,
+                                                         {{n.id, id},
+                                                          {n.statement, statement},
+                                                          {n.challenge_type, challenge_type},
+                                                          {n.priority, priority},
+                                                          {n.status, member},
+                                                          {n.parent_context, parent_context}}));
+                    });
+                    return challenges;
+                }));
         },
         [] { return new_list(); });
 }
 
 } // namespace
 
-const Operation get_challenges_method = {
-    get_challenges,
-    {&ALL_CHALLENGES_BASE, &INVESTIGATION_CHALLENGES_BASE, &STATUS_FILTER_CLAUSE,
-     &CHALLENGES_TAIL_CLAUSE}};
+const Operation get_challenges_method = {get_challenges,
+                                         {&ALL_CHALLENGES_BASE, &INVESTIGATION_CHALLENGES_BASE,
+                                          &STATUS_FILTER_CLAUSE, &CHALLENGES_TAIL_CLAUSE}};
 
 } // namespace graph

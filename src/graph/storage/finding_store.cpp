@@ -48,8 +48,8 @@ constexpr Statement STORE_FINDING_QUERY = {
                         MERGE (parent)-[:HAS_FINDING]->(f)
                     )
                 )",
-    {"id", "statement", "confidence", "evidence", "category", "source", "explanation",
-     "reasoning", "tags", "source_context", "sources", "parent_id", "parent_type", "created_at",
+    {"id", "statement", "confidence", "evidence", "category", "source", "explanation", "reasoning",
+     "tags", "source_context", "sources", "parent_id", "parent_type", "created_at",
      "investigation_id", "node_id"},
 };
 
@@ -62,8 +62,8 @@ Ref store_finding(Call& call) {
     // Everything up to the encoding runs before the handler: its failures reach the caller.
     Ref json_module = import_json(call);
     Ref inv_id = effective_investigation_id(call, self, call.arg(2));
-    warn_without_investigation(call, inv_id, "store_finding called without investigation_id for finding ",
-                               finding);
+    warn_without_investigation(
+        call, inv_id, "store_finding called without investigation_id for finding ", finding);
     Ref tags_json = json_text_or(call, json_module, finding, n.tags, n.empty_list_json);
     Ref sources_json = json_text_or(call, json_module, finding, n.sources, n.empty_list_json);
 

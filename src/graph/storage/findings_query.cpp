@@ -41,32 +41,35 @@ Ref get_findings(Call& call) {
     return handle_failures(
         call, "Failed to get findings: ",
         [&] {
-            return returned_or_none(with_session(call, attr(self, n.driver), [&](const Ref& session) {
-                Ref result;
-                if (truthy(inv_id)) {
-                    result = run(attr(session, n.run), call.statement(0),
-                                 {inv_id, min_confidence, limit});
-                } else {
-                    result = run(attr(session, n.run), call.statement(1), {min_confidence, limit});
-                }
-                Ref findings = new_list();
-                for_each(result, [&](const Ref& record) {
-                    Ref f = item(record, n.f);
-                    Ref finding_class = call.global(n.Finding);
-                    Ref id = item(f, n.id);
-                    Ref statement = item(f, n.statement);
-                    Ref confidence = item(f, n.confidence);
-                    Ref evidence = call_method(f, n.get, {n.evidence});
-                    Ref category = call_method(f, n.get, {n.category, n.finding_category});
-                    Ref source = call_method(f, n.get, {n.source});
-                    append(findings, call_keywords(finding_class,
-                                                   {{n.id, id}, {n.statement, statement},
-                                                    {n.confidence, confidence},
-                                                    {n.evidence, evidence},
-                                                    {n.category, category}, {n.source, source}}));
-                });
-                return findings;
-            }));
+            return returned_or_none(
+                with_session(call, attr(self, n.driver), [&](const Ref& session) {
+                    Ref result;
+                    if (truthy(inv_id)) {
+                        result = run(attr(session, n.run), call.statement(0),
+                                     {inv_id, min_confidence, limit});
+                    } else {
+                        result =
+                            run(attr(session, n.run), call.statement(1), {min_confidence, limit});
+                    }
+                    Ref findings = new_list();
+                    for_each(result, [&](const Ref& record) {
+                        Ref f = item(record, n.f);
+                        Ref finding_class = call.global(n.Finding);
+                        Ref id = item(f, n.id);
+                        Ref statement = item(f, n.statement);
+                        Ref confidence = item(f, n.confidence);
+                        Ref evidence = call_method(f, n.get, {n.evidence});
+                        Ref category = call_method(f, n.get, {n.category, n.finding_category});
+                        Ref source = call_method(f, n.get, {n.source});
+                        append(findings, call_keywords(finding_class, {{n.id, id},
+                                                                       {n.statement, statement},
+                                                                       {n.confidence, confidence},
+                                                                       {n.evidence, evidence},
+                                                                       {n.category, category},
+                                                                       {n.source, source}}));
+                    });
+                    return findings;
+                }));
         },
         [] { return new_list(); });
 }

@@ -54,10 +54,11 @@ constexpr Statement STORE_HYPOTHESIS_QUERY = {
                         MERGE (parent_f)-[:INSPIRED]->(h)
                     )
                 )",
-    {"id", "statement", "rationale", "test", "confidence", "parent_id", "parent_type", "status",
-     "created_at", "investigation_id", "explanation", "reasoning", "tags", "sources",
-     "evidence_text", "source_context", "category", "metadata", "supporting_evidence",
-     "contradicting_evidence"},
+    {"id",         "statement",        "rationale",           "test",
+     "confidence", "parent_id",        "parent_type",         "status",
+     "created_at", "investigation_id", "explanation",         "reasoning",
+     "tags",       "sources",          "evidence_text",       "source_context",
+     "category",   "metadata",         "supporting_evidence", "contradicting_evidence"},
 };
 
 Ref store_hypothesis(Call& call) {
@@ -101,10 +102,11 @@ Ref store_hypothesis(Call& call) {
                 Ref source_context = attr(hypothesis, n.source_context);
                 Ref category = attr(hypothesis, n.category);
                 run(run_method, call.statement(0),
-                    {id, statement, rationale, test, confidence, parent_id, parent_type, status,
-                     created_at, inv_id, explanation, reasoning, tags_json, sources_json,
-                     evidence_text, source_context, category, metadata_json, supporting_json,
-                     contradicting_json});
+                    {id,         statement,     rationale,       test,
+                     confidence, parent_id,     parent_type,     status,
+                     created_at, inv_id,        explanation,     reasoning,
+                     tags_json,  sources_json,  evidence_text,   source_context,
+                     category,   metadata_json, supporting_json, contradicting_json});
                 return Ref();
             });
             return boolean(true);

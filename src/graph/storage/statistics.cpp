@@ -48,21 +48,22 @@ Ref get_statistics(Call& call) {
     return handle_failures(
         call, "Failed to get statistics: ",
         [&] {
-            return returned_or_none(with_session(call, attr(self, n.driver), [&](const Ref& session) {
-                Ref result;
-                if (truthy(inv_id)) {
-                    result = run(attr(session, n.run), call.statement(0), {inv_id});
-                } else {
-                    result = run(attr(session, n.run), call.statement(1));
-                }
-                // Not tested: a None record fails at the first column, into the handler.
-                Ref record = call_method(result, n.single);
-                Ref statistics = new_dict();
-                for (PyObject* column : {n.findings, n.challenges, n.nodes, n.hypotheses}) {
-                    set_item(statistics, column, item(record, column));
-                }
-                return statistics;
-            }));
+            return returned_or_none(
+                with_session(call, attr(self, n.driver), [&](const Ref& session) {
+                    Ref result;
+                    if (truthy(inv_id)) {
+                        result = run(attr(session, n.run), call.statement(0), {inv_id});
+                    } else {
+                        result = run(attr(session, n.run), call.statement(1));
+                    }
+                    // Not tested: a None record fails at the first column, into the handler.
+                    Ref record = call_method(result, n.single);
+                    Ref statistics = new_dict();
+                    for (PyObject* column : {n.findings, n.challenges, n.nodes, n.hypotheses}) {
+                        set_item(statistics, column, item(record, column));
+                    }
+                    return statistics;
+                }));
         },
         [] { return new_dict(); });
 }

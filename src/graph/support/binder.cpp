@@ -12,9 +12,9 @@ namespace {
 [[noreturn]] void too_many_positional(FunctionObject* function, Py_ssize_t count,
                                       Py_ssize_t defcount, Py_ssize_t given) {
     if (defcount != 0) {
-        PyErr_Format(PyExc_TypeError, "%U() takes from %zd to %zd positional arguments but %zd %s given",
-                     function->qualname, count - defcount, count, given,
-                     given == 1 ? "was" : "were");
+        PyErr_Format(
+            PyExc_TypeError, "%U() takes from %zd to %zd positional arguments but %zd %s given",
+            function->qualname, count - defcount, count, given, given == 1 ? "was" : "were");
     } else {
         PyErr_Format(PyExc_TypeError, "%U() takes %zd positional argument%s but %zd %s given",
                      function->qualname, count, count == 1 ? "" : "s", given,

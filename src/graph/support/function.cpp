@@ -153,7 +153,8 @@ Ref make_signature(FunctionObject* function) {
     PyObject* annotations = function->annotations;
     auto annotation_of = [&](PyObject* key) {
         if (PyDict_Check(annotations)) {
-            if (PyObject* found = PyDict_GetItemWithError(annotations, key)) return Ref::borrow(found);
+            if (PyObject* found = PyDict_GetItemWithError(annotations, key))
+                return Ref::borrow(found);
             if (PyErr_Occurred()) throw PyError{};
         }
         return empty;
@@ -184,7 +185,8 @@ Ref make_signature(FunctionObject* function) {
     }
     Ref return_key = Ref::steal(PyUnicode_FromString("return"));
     Ref kwargs = Ref::steal(PyDict_New());
-    check(PyDict_SetItemString(kwargs.get(), "return_annotation", annotation_of(return_key.get()).get()));
+    check(PyDict_SetItemString(kwargs.get(), "return_annotation",
+                               annotation_of(return_key.get()).get()));
     Ref signature_type = Ref::steal(PyObject_GetAttrString(inspect.get(), "Signature"));
     Ref args = Ref::steal(PyTuple_Pack(1, parameters.get()));
     return Ref::steal(PyObject_Call(signature_type.get(), args.get(), kwargs.get()));
@@ -237,17 +239,20 @@ PyType_Spec function_type_spec = {
     sizeof(FunctionObject),
     0,
     Py_TPFLAGS_DEFAULT | Py_TPFLAGS_HAVE_GC | Py_TPFLAGS_HAVE_VECTORCALL |
-        Py_TPFLAGS_METHOD_DESCRIPTOR | Py_TPFLAGS_DISALLOW_INSTANTIATION |
-        Py_TPFLAGS_IMMUTABLETYPE,
+        Py_TPFLAGS_METHOD_DESCRIPTOR | Py_TPFLAGS_DISALLOW_INSTANTIATION | Py_TPFLAGS_IMMUTABLETYPE,
     function_slots,
 };
 
 Ref make_default(const Default& value) {
     switch (value.kind) {
-    case Default::Kind::integer: return Ref::steal(PyLong_FromLong(value.integer));
-    case Default::Kind::real: return Ref::steal(PyFloat_FromDouble(value.real));
-    case Default::Kind::text: return Ref::steal(PyUnicode_FromString(value.text));
-    case Default::Kind::none: break;
+    case Default::Kind::integer:
+        return Ref::steal(PyLong_FromLong(value.integer));
+    case Default::Kind::real:
+        return Ref::steal(PyFloat_FromDouble(value.real));
+    case Default::Kind::text:
+        return Ref::steal(PyUnicode_FromString(value.text));
+    case Default::Kind::none:
+        break;
     }
     return Ref::borrow(Py_None);
 }
@@ -281,8 +286,8 @@ Ref make_function_type(PyObject* module) {
     return Ref::steal(PyType_FromModuleAndSpec(module, &function_type_spec, nullptr));
 }
 
-Ref make_function(PyObject* type, const Definition& definition, PyObject* globals,
-                  PyObject* names, PyObject* annotations) {
+Ref make_function(PyObject* type, const Definition& definition, PyObject* globals, PyObject* names,
+                  PyObject* annotations) {
     Ref builtins = Ref::borrow(PyEval_GetBuiltins());
     Ref module_name = lookup_global(globals, builtins.get(), names_of(names).__name__);
 

@@ -8,12 +8,11 @@
 namespace graph {
 
 struct FunctionObject {
-    PyObject_HEAD
-    vectorcallfunc vectorcall;
+    PyObject_HEAD vectorcallfunc vectorcall;
     const Definition* definition;
     PyObject* name;
     PyObject* qualname;
-    PyObject* module;      // __module__
+    PyObject* module; // __module__
     PyObject* doc;
     PyObject* defaults;    // tuple or None
     PyObject* annotations; // dict or None
@@ -31,7 +30,7 @@ struct FunctionObject {
 Ref make_function_type(PyObject* module);
 
 /// Makes one definition object of `type`; annotations are given ready-made.
-Ref make_function(PyObject* type, const Definition& definition, PyObject* globals,
-                  PyObject* names, PyObject* annotations);
+Ref make_function(PyObject* type, const Definition& definition, PyObject* globals, PyObject* names,
+                  PyObject* annotations);
 
 } // namespace graph

@@ -9,8 +9,8 @@ namespace graph {
 
 /// `import json`, through the import machinery with the module's globals, on every call.
 inline Ref import_json(const Call& call) {
-    return Ref::steal(
-        PyImport_ImportModuleLevelObject(call.names.json, call.module_globals(), nullptr, nullptr, 0));
+    return Ref::steal(PyImport_ImportModuleLevelObject(call.names.json, call.module_globals(),
+                                                       nullptr, nullptr, 0));
 }
 
 /// `json.dumps(value)`

@@ -41,9 +41,9 @@ inline bool exit_handles(PyObject* exit) {
 template <class Block> Ref with_session(const Call& call, Arg driver, Block&& block) {
     const Names& names = call.names;
     Ref manager = call_method(driver, names.session);
-    Ref enter = detail::lookup_special(
-        manager.get(), names.__enter__,
-        "'%.200s' object does not support the context manager protocol");
+    Ref enter =
+        detail::lookup_special(manager.get(), names.__enter__,
+                               "'%.200s' object does not support the context manager protocol");
     Ref session = graph::call(enter);
     Ref exit = detail::lookup_special(
         manager.get(), names.__exit__,
