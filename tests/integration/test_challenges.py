@@ -6,27 +6,17 @@ from datetime import datetime, timezone
 import neo4j.time
 import pytest
 
+import graph_queries
+from graph_queries import count, links, one
 from quillaren.sdk.structures.nodes import Challenge, NodeStatus
 
 
-def one(driver, query, **params):
-    records, _, _ = driver.execute_query(query, params)
-    assert len(records) == 1, records
-    return records[0]
-
-
 def properties(driver, ident="c1"):
-    return dict(one(driver, "MATCH (c:Challenge {id: $id}) RETURN c", id=ident)["c"])
-
-
-def links(driver):
-    records, _, _ = driver.execute_query(
-        "MATCH (a)-[r]->(b) RETURN a.id AS a, type(r) AS r, b.id AS b ORDER BY a, r, b")
-    return [(r["a"], r["r"], r["b"]) for r in records]
+    return graph_queries.properties(driver, "Challenge", ident)
 
 
 def node_count(driver):
-    return one(driver, "MATCH (n) RETURN count(n) AS n")["n"]
+    return count(driver, "MATCH (n) RETURN count(n)")
 
 
 def utc(*parts):

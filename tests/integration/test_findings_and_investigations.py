@@ -5,27 +5,8 @@ from datetime import datetime, timezone
 import neo4j.time
 import pytest
 
+from graph_queries import count, links, properties
 from quillaren.sdk.structures.nodes import Finding
-
-
-def one(driver, query, **params):
-    records, _, _ = driver.execute_query(query, params)
-    assert len(records) == 1, records
-    return records[0]
-
-
-def count(driver, query, **params):
-    return one(driver, query, **params)[0]
-
-
-def properties(driver, label, ident):
-    return dict(one(driver, f"MATCH (n:{label} {{id: $id}}) RETURN n", id=ident)["n"])
-
-
-def links(driver):
-    records, _, _ = driver.execute_query(
-        "MATCH (a)-[r]->(b) RETURN a.id AS a, type(r) AS r, b.id AS b ORDER BY a, r, b")
-    return [(r["a"], r["r"], r["b"]) for r in records]
 
 
 FINDING = Finding(

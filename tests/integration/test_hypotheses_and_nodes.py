@@ -5,30 +5,9 @@ from datetime import datetime, timezone
 import neo4j.time
 import pytest
 
+from graph_queries import labels, links, properties
 from quillaren.sdk.structures.nodes import (
     Challenge, Finding, Hypothesis, NodeStatus, NodeType, ResearchNode)
-
-
-def one(driver, query, **params):
-    records, _, _ = driver.execute_query(query, params)
-    assert len(records) == 1, records
-    return records[0]
-
-
-def properties(driver, label, ident):
-    return dict(one(driver, f"MATCH (n:{label} {{id: $id}}) RETURN n", id=ident)["n"])
-
-
-def links(driver):
-    records, _, _ = driver.execute_query(
-        "MATCH (a)-[r]->(b) RETURN a.id AS a, type(r) AS r, b.id AS b ORDER BY a, r, b")
-    return [(r["a"], r["r"], r["b"]) for r in records]
-
-
-def labels(driver):
-    records, _, _ = driver.execute_query(
-        "MATCH (n) RETURN labels(n)[0] AS label, n.id AS id ORDER BY label, id")
-    return [(r["label"], r["id"]) for r in records]
 
 
 def utc(*parts):

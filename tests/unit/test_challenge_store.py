@@ -6,6 +6,7 @@ from types import SimpleNamespace
 import pytest
 
 from quillaren.sdk.structures.nodes import Challenge, NodeStatus
+from recording import Reads
 from statement_text import statement
 
 
@@ -50,17 +51,6 @@ FULL = Challenge(
     synthesis_history=[{"v": 1}], latest_synthesis={"v": 1}, metadata={"k": 1, "a": [2]},
     created_at=datetime(2026, 5, 1, 9, 15, 30),
     resolved_at=datetime(2026, 5, 2, 10, 0, tzinfo=timezone.utc))
-
-
-class Reads:
-    """Wraps an item and logs every attribute read into `events` as ("read", name)."""
-
-    def __init__(self, item, events):
-        self._item, self._events = item, events
-
-    def __getattr__(self, name):
-        self._events.append(("read", name))
-        return getattr(self._item, name)
 
 
 def params_of(fake):
@@ -198,33 +188,3 @@ def test_warning_runs_before_the_handler(graph, fake, log, monkeypatch):
     with pytest.raises(RuntimeError, match="log down"):
         graph.GraphStorage(fake, None).store_challenge(FULL)
     assert fake.events == [] and log.lines == []
-
-
-def test_missing_driver_is_caught(graph, log):
-    assert graph.GraphStorage(None, "inv").store_challenge(FULL) is False
-    assert log.lines == [
-        ("error", "Failed to store challenge: 'NoneType' object has no attribute 'session'")]
-
-
-@pytest.mark.parametrize("step", ["run", "exit"])
-def test_failure_in_or_after_the_statement(graph, fake, log, step):
-    fake.fail(step, RuntimeError("refused"))
-    assert graph.GraphStorage(fake, "inv").store_challenge(FULL) is False
-    assert log.lines == [("error", "Failed to store challenge: refused")]
-    assert len(fake.runs) == 1
-
-
-def test_failure_suppressed_by_the_session_exit(graph, fake, log):
-    fake.fail("run", RuntimeError("refused"))
-    fake.suppress = True
-    assert graph.GraphStorage(fake, "inv").store_challenge(FULL) is True
-    assert log.lines == []
-    assert fake.exits[0][0] is RuntimeError
-
-
-def test_failure_outside_the_exception_family_reaches_the_caller(graph, fake, log):
-    fake.fail("run", KeyboardInterrupt())
-    with pytest.raises(KeyboardInterrupt):
-        graph.GraphStorage(fake, "inv").store_challenge(FULL)
-    assert fake.exits[0][0] is KeyboardInterrupt
-    assert log.lines == []

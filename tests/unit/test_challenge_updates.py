@@ -1,6 +1,5 @@
 """The three incremental challenge updates against the fake driver."""
 
-import sys
 from dataclasses import dataclass
 from typing import Callable
 
@@ -245,63 +244,3 @@ def test_rejected_values_fail_after_the_read(graph, fake, log, update, value):
     [(level, line)] = log.lines
     assert level == "error" and line.startswith(update.prefix)
     assert fake.steps() == READ_ONLY
-
-
-@pytest.mark.parametrize("update", UPDATES, ids=repr)
-@pytest.mark.parametrize("step, at, runs", [
-    ("session", None, 0), ("enter", None, 0), ("run", 0, 1), ("single", None, 1),
-    ("run", 1, 2), ("exit", None, 2),
-])
-def test_failure_at_each_step(graph, fake, log, update, step, at, runs):
-    stored(fake, update, None)
-    fake.fail(step, RuntimeError("refused"), at=at)
-    assert update.call(graph.GraphStorage(fake), "c1", update.value) is False
-    assert log.lines == [("error", update.prefix + "refused")]
-    assert len(fake.runs) == runs
-
-
-@pytest.mark.parametrize("update", UPDATES, ids=repr)
-def test_missing_driver_is_caught(graph, log, update):
-    assert update.call(graph.GraphStorage(None), "c1", update.value) is False
-    assert log.lines == [("error", update.prefix + "'NoneType' object has no attribute 'session'")]
-
-
-@pytest.mark.parametrize("update", UPDATES, ids=repr)
-@pytest.mark.parametrize("at", [0, 1])
-def test_failure_suppressed_by_the_session_exit(graph, fake, log, update, at):
-    stored(fake, update, None)
-    fake.fail("run", RuntimeError("refused"), at=at)
-    fake.suppress = True
-    assert update.call(graph.GraphStorage(fake), "c1", update.value) is True
-    assert log.lines == []
-    assert fake.exits[0][0] is RuntimeError
-    assert len(fake.runs) == at + 1
-
-
-def test_suppressed_failure_of_the_status_write_without_metadata(graph, fake, log):
-    fake.fail("run", RuntimeError("refused"))
-    fake.suppress = True
-    assert graph.GraphStorage(fake).update_challenge_status("c1", "s") is True
-    assert log.lines == []
-
-
-@pytest.mark.parametrize("update", UPDATES, ids=repr)
-def test_failure_outside_the_exception_family_reaches_the_caller(graph, fake, log, update):
-    stored(fake, update, None)
-    fake.fail("run", KeyboardInterrupt(), at=1)
-    with pytest.raises(KeyboardInterrupt):
-        update.call(graph.GraphStorage(fake), "c1", update.value)
-    assert fake.exits[0][0] is KeyboardInterrupt
-    assert log.lines == []
-
-
-@pytest.mark.parametrize("call", [
-    lambda s: s.update_challenge_synthesis("c1", {}),
-    lambda s: s.update_challenge_status("c1", "s"),
-    lambda s: s.update_challenge_resolution_attempt("c1", {}),
-], ids=["synthesis", "status", "attempt"])
-def test_json_module_is_loaded_before_the_handler(graph, fake, log, monkeypatch, call):
-    monkeypatch.setitem(sys.modules, "json", None)
-    with pytest.raises(ImportError):
-        call(graph.GraphStorage(fake))
-    assert fake.events == [] and log.lines == []

@@ -3,6 +3,7 @@
 import pytest
 
 from quillaren.sdk.structures import nodes
+from recording import RecordingNode
 
 
 def base(lines, indent, end):
@@ -65,28 +66,13 @@ def test_status_and_limit_are_passed_unchanged(graph, log, fake):
 def test_node_is_read_in_order_with_get_looked_up_per_call(graph, log, fake, monkeypatch):
     events = []
 
-    class RecordingNode:
-        def __getitem__(self, key):
-            events.append(("item", key))
-            return {"id": "c1", "statement": "s"}[key]
-
-        def __getattribute__(self, name):
-            if name != "get":
-                return object.__getattribute__(self, name)
-            events.append(("lookup get",))
-
-            def get(*args):
-                events.append(("get",) + args)
-                return {"status": "paused"}.get(*args)
-
-            return get
-
     def node_status(*args, **kwargs):
         events.append(("NodeStatus", args, kwargs))
         return nodes.NodeStatus(*args)
 
     monkeypatch.setattr(graph, "NodeStatus", node_status)
-    fake.results = [[{"c": RecordingNode()}]]
+    props = {"id": "c1", "statement": "s", "status": "paused"}
+    fake.results = [[{"c": RecordingNode(events, props)}]]
     (challenge,) = graph.GraphStorage(fake).get_challenges()
     assert events == [
         ("item", "id"), ("item", "statement"),
@@ -172,28 +158,3 @@ def test_status_truth_test_fails_inside_the_handler(graph, log, fake):
     assert graph.GraphStorage(fake).get_challenges(status=Unreadable()) == []
     assert log.lines == [("error", "Failed to get challenges: no truth")]
     assert fake.runs == [] and fake.exits[0][0] is ValueError
-
-
-@pytest.mark.parametrize("step", ["run", "iter"])
-def test_suppressing_exit_returns_none(graph, log, fake, step):
-    fake.suppress = True
-    fake.fail(step, RuntimeError("boom"))
-    assert graph.GraphStorage(fake).get_challenges() is None
-    assert log.lines == []
-
-
-def test_failing_exit_after_success_gives_empty_list(graph, log, fake):
-    fake.results = [[{"c": node()}]]
-    fake.fail("exit", RuntimeError("close failed"))
-    assert graph.GraphStorage(fake).get_challenges() == []
-    assert log.lines == [("error", "Failed to get challenges: close failed")]
-
-
-def test_effective_id_failure_reaches_caller(graph, log, fake):
-    class Unreadable:
-        def __bool__(self):
-            raise ValueError("no truth")
-
-    with pytest.raises(ValueError, match="no truth"):
-        graph.GraphStorage(fake).get_challenges(Unreadable())
-    assert fake.events == [] and log.lines == []

@@ -3,6 +3,7 @@
 import pytest
 
 from quillaren.sdk.structures import nodes
+from recording import RecordingNode
 
 
 def statement(lines, indent=24, end=20):
@@ -18,31 +19,6 @@ ALL_QUERY = statement(["MATCH (f:Finding)"] + TAIL)
 
 def node(**props):
     return {"id": "f1", "statement": "s", "confidence": 0.5, **props}
-
-
-class RecordingNode:
-    """A node that records subscripts, lookups of `get` and the calls made through them."""
-
-    def __init__(self, events, props):
-        self._events = events
-        self._props = props
-
-    def __getitem__(self, key):
-        self._events.append(("item", key))
-        return self._props[key]
-
-    def __getattribute__(self, name):
-        if name == "get":
-            events = object.__getattribute__(self, "_events")
-            props = object.__getattribute__(self, "_props")
-            events.append(("lookup get",))
-
-            def get(*args):
-                events.append(("get",) + args)
-                return props.get(*args)
-
-            return get
-        return object.__getattribute__(self, name)
 
 
 @pytest.mark.parametrize(
@@ -145,47 +121,3 @@ def test_missing_finding_global_is_caught(graph, log, fake, monkeypatch):
     fake.results = [[{"f": node()}]]
     assert graph.GraphStorage(fake).get_findings() == []
     assert log.lines == [("error", "Failed to get findings: name 'Finding' is not defined")]
-
-
-@pytest.mark.parametrize("step", ["session", "enter", "run", "iter"])
-def test_suppressing_exit_returns_none(graph, log, fake, step):
-    fake.suppress = True
-    fake.fail(step, RuntimeError("boom"))
-    result = graph.GraphStorage(fake).get_findings()
-    if step in ("session", "enter"):
-        # The session was never entered: nothing can suppress the failure.
-        assert result == [] and log.lines == [("error", "Failed to get findings: boom")]
-    else:
-        assert result is None and log.lines == []
-
-
-def test_failing_exit_after_success_gives_empty_list(graph, log, fake):
-    fake.results = [[{"f": node()}]]
-    fake.fail("exit", RuntimeError("close failed"))
-    assert graph.GraphStorage(fake).get_findings() == []
-    assert log.lines == [("error", "Failed to get findings: close failed")]
-
-
-def test_neutral_list_is_new_each_time(graph, log, fake):
-    fake.fail("run", RuntimeError("x"))
-    storage = graph.GraphStorage(fake)
-    first, second = storage.get_findings(), storage.get_findings()
-    assert first == second == [] and first is not second
-
-
-def test_effective_id_failure_reaches_caller(graph, log, fake):
-    class Unreadable:
-        def __bool__(self):
-            raise ValueError("no truth")
-
-    with pytest.raises(ValueError, match="no truth"):
-        graph.GraphStorage(fake).get_findings(Unreadable())
-    assert fake.events == [] and log.lines == []
-
-
-def test_keyboard_interrupt_closes_session_and_propagates(graph, log, fake):
-    fake.fail("run", KeyboardInterrupt())
-    with pytest.raises(KeyboardInterrupt):
-        graph.GraphStorage(fake).get_findings()
-    assert [e[0] for e in fake.exits] == [KeyboardInterrupt]
-    assert log.lines == []

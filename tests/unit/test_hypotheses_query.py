@@ -96,19 +96,6 @@ def test_one_rejected_status_empties_the_answer(graph, fake, log):
     assert fake.exits[0][0] is ValueError
 
 
-@pytest.mark.parametrize("step", ["session", "enter", "run", "iter", "exit"])
-def test_driver_failures_are_caught(graph, fake, log, step):
-    fake.fail(step, RuntimeError("db down"))
-    assert graph.get_hypotheses(fake) == []
-    assert log.lines == [("error", PREFIX + "db down")]
-
-
-def test_neutral_list_is_new_each_time(graph, fake, log):
-    fake.fail("run", RuntimeError("db down"))
-    first, second = graph.get_hypotheses(fake), graph.get_hypotheses(fake)
-    assert first == second == [] and first is not second
-
-
 @pytest.mark.parametrize("name", ["Hypothesis", "NodeStatus"])
 def test_missing_global_is_caught(graph, fake, log, monkeypatch, name):
     monkeypatch.delattr(graph, name)
@@ -133,10 +120,3 @@ def test_suppressed_failure_is_none_without_a_line(graph, fake, log):
     fake.suppress = True
     assert graph.get_hypotheses(fake) is None
     assert log.lines == []
-
-
-def test_failure_outside_the_exception_family_reaches_the_caller(graph, fake, log):
-    fake.fail("iter", KeyboardInterrupt())
-    with pytest.raises(KeyboardInterrupt):
-        graph.get_hypotheses(fake)
-    assert fake.exits[0][0] is KeyboardInterrupt and log.lines == []

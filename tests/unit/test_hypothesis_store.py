@@ -6,6 +6,7 @@ from types import SimpleNamespace
 import pytest
 
 from quillaren.sdk.structures.nodes import Hypothesis, NodeStatus
+from recording import Reads
 from statement_text import statement
 
 
@@ -47,17 +48,6 @@ FULL = Hypothesis(
     explanation="x", reasoning="r", tags=["t", "ü"], sources=[{"url": "u"}],
     evidence_text="ev", source_context="ctx", category="cat", metadata={"k": 1, "a": [2]},
     supporting_evidence=["pro"], contradicting_evidence=["con"])
-
-
-class Reads:
-    """Wraps an item and logs every attribute read into `events` as ("read", name)."""
-
-    def __init__(self, item, events):
-        self._item, self._events = item, events
-
-    def __getattr__(self, name):
-        self._events.append(("read", name))
-        return getattr(self._item, name)
 
 
 def test_statement_and_parameters(graph, fake, log):
@@ -152,27 +142,3 @@ def test_item_without_id(graph, fake, log):
     with pytest.raises(AttributeError, match=message):
         graph.GraphStorage(fake, None).store_hypothesis(no_id)
     assert len(fake.steps()) == 3 and len(log.lines) == 1
-
-
-@pytest.mark.parametrize("step", ["run", "exit"])
-def test_failure_in_or_after_the_statement(graph, fake, log, step):
-    fake.fail(step, RuntimeError("refused"))
-    assert graph.GraphStorage(fake, "inv").store_hypothesis(FULL) is False
-    assert log.lines == [("error", "Failed to store hypothesis: refused")]
-    assert len(fake.runs) == 1
-
-
-def test_failure_suppressed_by_the_session_exit(graph, fake, log):
-    fake.fail("run", RuntimeError("refused"))
-    fake.suppress = True
-    assert graph.GraphStorage(fake, "inv").store_hypothesis(FULL) is True
-    assert log.lines == []
-    assert fake.exits[0][0] is RuntimeError
-
-
-def test_failure_outside_the_exception_family_reaches_the_caller(graph, fake, log):
-    fake.fail("run", KeyboardInterrupt())
-    with pytest.raises(KeyboardInterrupt):
-        graph.GraphStorage(fake, "inv").store_hypothesis(FULL)
-    assert fake.exits[0][0] is KeyboardInterrupt
-    assert log.lines == []

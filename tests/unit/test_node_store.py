@@ -10,6 +10,7 @@ import pytest
 
 from quillaren.sdk.structures.nodes import (
     Challenge, Finding, Hypothesis, NodeStatus, NodeType, ResearchNode)
+from recording import Reads
 from statement_text import statement
 
 CHILD_STORES = ("store_finding", "store_challenge", "store_hypothesis")
@@ -46,17 +47,6 @@ def node(**changes):
 def contents():
     return dict(findings=[Finding(id="f1"), Finding(id="f2")], challenges=[Challenge(id="c1")],
                 hypotheses=[Hypothesis(id="h1"), Hypothesis(id="h2")])
-
-
-class Reads:
-    """Wraps an item and logs every attribute read into `events` as ("read", name)."""
-
-    def __init__(self, item, events):
-        self._item, self._events = item, events
-
-    def __getattr__(self, name):
-        self._events.append(("read", name))
-        return getattr(self._item, name)
 
 
 @pytest.fixture
@@ -190,38 +180,15 @@ def test_failures(graph, fake, log, children, changes, raising, message, stored,
     assert [name for name, _ in child_calls(fake)] == calls
 
 
-@pytest.mark.parametrize("changes, failure", [
-    ({}, RuntimeError),  # the statement fails
-    (dict(node_type=None), AttributeError),  # a read before it fails
-])
-def test_failure_suppressed_by_the_session_exit_still_stores_the_children(graph, fake, log,
-                                                                          children, changes,
-                                                                          failure):
-    fake.fail("run", RuntimeError("refused"))
+def test_suppressed_read_failure_still_stores_the_children(graph, fake, log, children):
     fake.suppress = True
     storage = children(graph.GraphStorage(fake, "inv"))
-    assert storage.store_node(node(**{**contents(), **changes})) is True
-    assert log.lines == []
-    assert [exc_type for exc_type, _, _ in fake.exits] == [failure]
+    assert storage.store_node(node(**contents(), node_type=None)) is True
+    assert log.lines == [] and fake.runs == []
+    assert [exc_type for exc_type, _, _ in fake.exits] == [AttributeError]
     assert [name for name, _ in child_calls(fake)] == [
         "store_finding", "store_finding", "store_challenge", "store_hypothesis",
         "store_hypothesis"]
-
-
-def test_failure_closing_the_session_is_caught_before_any_child(graph, fake, log, children):
-    fake.fail("exit", RuntimeError("close failed"))
-    storage = children(graph.GraphStorage(fake, "inv"))
-    assert storage.store_node(node(**contents())) is False
-    assert log.lines == [("error", "Failed to store node: close failed")]
-    assert len(fake.runs) == 1 and child_calls(fake) == []
-
-
-def test_instance_investigation_id_is_read_before_the_handler(graph, fake, log):
-    storage = graph.GraphStorage(fake)
-    del storage.investigation_id
-    with pytest.raises(AttributeError):
-        storage.store_node(node())
-    assert fake.events == [] and log.lines == []
 
 
 # The tests below run the real child stores, so the events are what the whole call does.

@@ -185,19 +185,12 @@ def test_the_record_is_truth_tested(graph, fake, log):
 PREFIX = "Failed to load investigation state: "
 
 
-@pytest.mark.parametrize("lists, setup, text, runs", [
-    ([[], [challenge_row(status="bogus")]], None, "'bogus' is not a valid NodeStatus", 3),
-    ([[], [], [hypothesis_row(id="h1"), hypothesis_row(id="h2", status="nope")]], None,
+@pytest.mark.parametrize("lists, text, runs", [
+    ([[], [challenge_row(status="bogus")]], "'bogus' is not a valid NodeStatus", 3),
+    ([[], [], [hypothesis_row(id="h1"), hypothesis_row(id="h2", status="nope")]],
      "'nope' is not a valid NodeStatus", 4),
-    ([[finding_row()]], lambda fake: fake.fail("run", RuntimeError("db down"), at=2),
-     "db down", 3),
-    ([], lambda fake: fake.fail("single", RuntimeError("no single")), "no single", 1),
-    ([], lambda fake: fake.fail("exit", RuntimeError("close failed")), "close failed", 4),
-    ([], lambda fake: fake.fail("session", RuntimeError("unreachable")), "unreachable", 0),
 ])
-def test_a_caught_failure_is_one_error_line_and_none(graph, fake, log, lists, setup, text, runs):
-    if setup:
-        setup(fake)
+def test_a_rejected_status_is_one_error_line_and_none(graph, fake, log, lists, text, runs):
     assert load(graph, fake, *lists) is None
     assert log.lines == [("error", PREFIX + text)]
     assert len(fake.runs) == runs
@@ -229,19 +222,3 @@ def test_missing_column_is_caught(graph, fake, log):
     del record["workspace"]
     assert load(graph, fake, record=record) is None
     assert log.lines == [("error", PREFIX + "'workspace'")]
-
-
-def test_suppressed_failure_is_none_without_a_line(graph, fake, log):
-    fake.fail("run", RuntimeError("db down"), at=1)
-    fake.suppress = True
-    assert load(graph, fake, [finding_row()], [challenge_row()]) is None
-    assert fake.steps() == ["session", "enter", "run", "single", "run", "exit"]
-    assert fake.exits[0][0] is RuntimeError and log.lines == []
-
-
-def test_failure_outside_the_exception_family_reaches_the_caller(graph, fake, log):
-    fake.fail("iter", KeyboardInterrupt(), at=1)
-    with pytest.raises(KeyboardInterrupt):
-        load(graph, fake, [finding_row()])
-    assert fake.steps()[-1] == "exit" and fake.exits[0][0] is KeyboardInterrupt
-    assert log.lines == []

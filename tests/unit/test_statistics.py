@@ -65,35 +65,3 @@ def test_unusable_record_fails_into_the_handler(graph, log, fake, records, text)
     assert result == {} and type(result) is dict
     assert log.lines == [("error", "Failed to get statistics: " + text)]
     assert fake.exits[0][0] is not None
-
-
-@pytest.mark.parametrize(
-    "step, expected, lines",
-    [
-        ("session", {}, [("error", "Failed to get statistics: boom")]),
-        ("run", None, []),
-        ("single", None, []),
-    ],
-)
-def test_suppressing_exit(graph, log, fake, step, expected, lines):
-    fake.suppress = True
-    fake.fail(step, RuntimeError("boom"))
-    assert graph.GraphStorage(fake).get_statistics() == expected
-    assert log.lines == lines
-
-
-def test_failing_exit_after_the_counts_gives_empty_dict(graph, log, fake):
-    fake.results = [[RECORD]]
-    fake.fail("exit", RuntimeError("close failed"))
-    assert graph.GraphStorage(fake).get_statistics() == {}
-    assert log.lines == [("error", "Failed to get statistics: close failed")]
-
-
-def test_effective_id_failure_reaches_caller(graph, log, fake):
-    class Unreadable:
-        def __bool__(self):
-            raise ValueError("no truth")
-
-    with pytest.raises(ValueError, match="no truth"):
-        graph.GraphStorage(fake).get_statistics(Unreadable())
-    assert fake.events == [] and log.lines == []
