@@ -37,19 +37,21 @@ private:
 };
 
 /// While it lives, `failure` is the exception being handled (sys.exception()), so a failure
-/// raised meanwhile gets it as its __context__.
+/// raised meanwhile gets it as its __context__. Like an except block (PUSH_EXC_INFO and
+/// POP_EXCEPT in CPython 3.11), it saves and restores the innermost exception state itself.
 class Handling {
 public:
     explicit Handling(const Failure& failure) noexcept
-        : saved_(Ref::maybe(PyErr_GetHandledException())) {
-        PyErr_SetHandledException(failure.value());
+        : state_(PyThreadState_Get()->exc_info), saved_(state_->exc_value) {
+        state_->exc_value = Py_NewRef(failure.value());
     }
-    ~Handling() { PyErr_SetHandledException(saved_.get()); }
+    ~Handling() { Py_XSETREF(state_->exc_value, saved_); }
     Handling(const Handling&) = delete;
     Handling& operator=(const Handling&) = delete;
 
 private:
-    Ref saved_;
+    _PyErr_StackItem* state_;
+    PyObject* saved_; // owned: the reference the state held before
 };
 
 /// Turns a C++ failure other than PyError into the Python error it stands for.
