@@ -244,3 +244,33 @@ def test_rejected_values_fail_after_the_read(graph, fake, log, update, value):
     [(level, line)] = log.lines
     assert level == "error" and line.startswith(update.prefix)
     assert fake.steps() == READ_ONLY
+
+
+class TextByClass:
+    """Not a str, but isinstance(…, str) says it is, as for a proxy."""
+
+    __class__ = str
+
+    def __bool__(self):
+        return True
+
+
+@pytest.mark.parametrize("update", UPDATES, ids=repr)
+def test_text_is_tested_as_isinstance_does(graph, fake, log, update):
+    stored(fake, update, TextByClass())
+    assert update.call(graph.GraphStorage(fake), "c1", update.value) is False
+    # json.loads was given it, and rejected it for want of str's methods.
+    assert log.lines == [("error", f"{update.prefix}'TextByClass' object has no attribute 'startswith'")]
+
+
+@pytest.mark.parametrize("update", UPDATES, ids=repr)
+@pytest.mark.parametrize("decode_error", [42, (ValueError,)])
+def test_decode_error_that_is_no_exception_class(graph, fake, log, monkeypatch, update, decode_error):
+    import json
+
+    monkeypatch.setattr(json, "JSONDecodeError", decode_error)
+    stored(fake, update, "not json")
+    assert update.call(graph.GraphStorage(fake), "c1", update.value) is False
+    assert log.lines == [("error", update.prefix + "catching classes that do not inherit from "
+                                                   "BaseException is not allowed")]
+    assert fake.steps() == READ_ONLY

@@ -28,22 +28,33 @@ inline Ref json_text_or(const Call& call, Arg json, Arg item, PyObject* name, Ar
 
 /// The stored JSON `value` as the updates use it: decoded when it is text, taken unchanged when
 /// it is another true value, and `empty()` when it is false or a text that does not decode.
+/// As `try: ... except (json.JSONDecodeError, TypeError): ...` would.
 template <class Empty> Ref read_back(const Call& call, Arg json, Arg value, Empty&& empty) {
     if (!truthy(value)) return empty();
     try {
-        if (PyUnicode_Check(value.get())) return call_method(json, call.names.loads, {value});
+        int is_text =
+            PyObject_IsInstance(value.get(), reinterpret_cast<PyObject*>(&PyUnicode_Type));
+        check(is_text);
+        if (is_text) return call_method(json, call.names.loads, {value});
         return Ref::borrow(value.get());
     } catch (const PyError&) {
     }
     Failure failure;
-    Ref decode_error;
     {
         Handling handling(failure);
-        decode_error = attr(json, call.names.JSONDecodeError);
+        Ref decode_error = attr(json, call.names.JSONDecodeError);
+        if (!PyExceptionClass_Check(decode_error.get())) {
+            PyErr_SetString(
+                PyExc_TypeError,
+                "catching classes that do not inherit from BaseException is not allowed");
+            throw PyError{};
+        }
+        if (PyErr_GivenExceptionMatches(failure.type(), decode_error.get()) ||
+            PyErr_GivenExceptionMatches(failure.type(), PyExc_TypeError)) {
+            return empty();
+        }
     }
-    Ref caught = Ref::steal(PyTuple_Pack(2, decode_error.get(), PyExc_TypeError));
-    if (!PyErr_GivenExceptionMatches(failure.type(), caught.get())) failure.raise();
-    return empty();
+    failure.raise();
 }
 
 } // namespace graph
