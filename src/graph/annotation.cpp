@@ -14,6 +14,15 @@ public:
     Parser(const char* source, PyObject* globals, PyObject* builtins)
         : rest_(source), globals_(globals), builtins_(builtins) {}
 
+    /// The whole source as one expression.
+    Ref parse() {
+        Ref value = expression();
+        skip_blanks();
+        if (!rest_.empty()) malformed();
+        return value;
+    }
+
+private:
     // expression := name ( "[" expression ( "," expression )* "]" )?
     Ref expression() {
         Ref value = name();
@@ -22,14 +31,13 @@ public:
         do {
             check(PyList_Append(arguments.get(), expression().get()));
         } while (take(','));
-        take(']');
+        if (!take(']')) malformed();
         Ref key = PyList_GET_SIZE(arguments.get()) == 1
                       ? Ref::borrow(PyList_GET_ITEM(arguments.get(), 0))
                       : Ref::steal(PyList_AsTuple(arguments.get()));
         return Ref::steal(PyObject_GetItem(value.get(), key.get()));
     }
 
-private:
     Ref name() {
         skip_blanks();
         std::size_t length = 0;
@@ -37,6 +45,7 @@ private:
                (std::isalnum(static_cast<unsigned char>(rest_[length])) || rest_[length] == '_')) {
             ++length;
         }
+        if (length == 0) malformed();
         std::string_view word = rest_.substr(0, length);
         rest_.remove_prefix(length);
         if (PyObject* type = builtin_type(word)) return Ref::borrow(type);
@@ -51,6 +60,12 @@ private:
         if (word == "float") return reinterpret_cast<PyObject*>(&PyFloat_Type);
         if (word == "bool") return reinterpret_cast<PyObject*>(&PyBool_Type);
         return nullptr;
+    }
+
+    // The sources are the definitions table's own; a malformed one is a bug of ours.
+    [[noreturn]] void malformed() {
+        PyErr_Format(PyExc_SystemError, "graph: malformed annotation at '%s'", rest_.data());
+        throw PyError{};
     }
 
     bool take(char expected) {
@@ -72,7 +87,7 @@ private:
 } // namespace
 
 Ref evaluate_annotation(const char* source, PyObject* globals, PyObject* builtins) {
-    return Parser(source, globals, builtins).expression();
+    return Parser(source, globals, builtins).parse();
 }
 
 } // namespace graph

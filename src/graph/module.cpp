@@ -58,12 +58,21 @@ PyModuleDef graph_module = {
 // The full dotted name under which the host is loading us, kept for the definition's name.
 std::string package_context;
 
+// The definition's name: "graph", or a copy of the host's package context when that differs.
+const char* definition_name() noexcept {
+    const char* context = _Py_PackageContext;
+    if (context == nullptr || std::strcmp(context, "graph") == 0) return "graph";
+    try {
+        package_context = context;
+    } catch (...) {
+        return "graph"; // no memory for the copy: the host names the module from its spec anyway
+    }
+    return package_context.c_str();
+}
+
 } // namespace
 
 PyMODINIT_FUNC PyInit_graph(void) {
-    if (_Py_PackageContext != nullptr && std::strcmp(_Py_PackageContext, "graph") != 0) {
-        package_context = _Py_PackageContext;
-        graph_module.m_name = package_context.c_str();
-    }
+    graph_module.m_name = definition_name();
     return PyModuleDef_Init(&graph_module);
 }

@@ -5,6 +5,7 @@
 #include "docstrings.hpp"
 #include "support/function.hpp"
 #include "support/globals.hpp"
+#include "support/imports.hpp"
 #include "support/py.hpp"
 
 #include <initializer_list>
@@ -15,12 +16,21 @@ namespace {
 
 Ref name_text(const char* name) { return Ref::steal(PyUnicode_InternFromString(name)); }
 
+// At module level the locals are the module's namespace.
 Ref import_module(PyObject* globals, const char* name, PyObject* fromlist = nullptr) {
-    Ref key = name_text(name);
-    return Ref::steal(PyImport_ImportModuleLevelObject(key.get(), globals, nullptr, fromlist, 0));
+    return import_name(PyEval_GetBuiltins(), name_text(name).get(), globals, globals, fromlist);
 }
 
-// One name of a from-import, as CPython's import_from() takes it (Python/ceval.c).
+// module.__spec__._initializing, as _PyModuleSpec_IsInitializing() reads it; failures are false.
+bool initializing(PyObject* module) {
+    Ref spec = Ref::maybe(PyObject_GetAttrString(module, "__spec__"));
+    Ref flag = spec ? Ref::maybe(PyObject_GetAttrString(spec.get(), "_initializing")) : Ref();
+    int result = flag ? PyObject_IsTrue(flag.get()) : 0;
+    PyErr_Clear();
+    return result > 0;
+}
+
+// One name of a from-import, as CPython 3.11's import_from() takes it (Python/ceval.c).
 Ref import_from(PyObject* module, PyObject* name) {
     PyObject* value = nullptr;
     check(_PyObject_LookupAttr(module, name, &value));
@@ -28,27 +38,28 @@ Ref import_from(PyObject* module, PyObject* name) {
 
     // A submodule that a circular import has not bound yet.
     Ref package = Ref::maybe(PyObject_GetAttrString(module, "__name__"));
-    if (package && PyUnicode_Check(package.get())) {
+    if (!package || !PyUnicode_Check(package.get())) package = Ref();
+    if (package) {
         Ref full_name = Ref::steal(PyUnicode_FromFormat("%U.%U", package.get(), name));
         if (PyObject* found = PyImport_GetModule(full_name.get())) return Ref::steal(found);
         if (PyErr_Occurred()) throw PyError{};
     }
     PyErr_Clear();
-    Ref shown_package = package && PyUnicode_Check(package.get())
-                            ? package
-                            : Ref::steal(PyUnicode_FromString("<unknown module name>"));
+    Ref shown = package ? package : Ref::steal(PyUnicode_FromString("<unknown module name>"));
     Ref path = Ref::maybe(PyModule_GetFilenameObject(module));
-    Ref message;
     if (!path || !PyUnicode_Check(path.get())) {
         PyErr_Clear();
-        message = Ref::steal(PyUnicode_FromFormat(
-            "cannot import name %R from %R (unknown location)", name, shown_package.get()));
+        Ref message = Ref::steal(PyUnicode_FromFormat(
+            "cannot import name %R from %R (unknown location)", name, shown.get()));
         PyErr_SetImportError(message.get(), package.get(), nullptr);
-    } else {
-        message = Ref::steal(PyUnicode_FromFormat("cannot import name %R from %R (%S)", name,
-                                                  shown_package.get(), path.get()));
-        PyErr_SetImportError(message.get(), package.get(), path.get());
+        throw PyError{};
     }
+    const char* format = initializing(module)
+                             ? "cannot import name %R from partially initialized module %R "
+                               "(most likely due to a circular import) (%S)"
+                             : "cannot import name %R from %R (%S)";
+    Ref message = Ref::steal(PyUnicode_FromFormat(format, name, shown.get(), path.get()));
+    PyErr_SetImportError(message.get(), package.get(), path.get());
     throw PyError{};
 }
 

@@ -86,3 +86,51 @@ def test_only_the_entry_is_exported(graph):
         pytest.skip("nm is not available")
     exported = [line.split()[-1] for line in nm.stdout.splitlines() if line.split()[1] in "TDBRVWui"]
     assert exported == ["PyInit_graph"]
+
+
+def test_imports_go_through_the_builtins_import():
+    done = run_python("""
+        import builtins
+        seen = []
+        original = builtins.__import__
+
+        def spy(name, globals=None, locals=None, fromlist=(), level=0):
+            if globals is not None and globals.get("__name__") == "graph":
+                seen.append((name, fromlist, locals is globals))
+            return original(name, globals, locals, fromlist, level)
+
+        builtins.__import__ = spy
+        import graph
+        from fake_driver import FakeDriver
+        from quillaren.sdk.structures.nodes import Finding
+        graph.GraphStorage(FakeDriver(), "inv").store_finding(Finding(id="f"))
+        for entry in seen:
+            print(entry)
+    """)
+    assert done.stdout.splitlines() == [
+        "('logging', None, True)",
+        "('datetime', ('datetime',), True)",
+        "('typing', ('Optional', 'Dict', 'Any', 'List', 'Union'), True)",
+        "('quillaren.sdk.structures.nodes', ('ResearchNode', 'Finding', 'Challenge', 'Hypothesis', "
+        "'NodeType', 'NodeStatus'), True)",
+        "('json', None, False)",
+    ], done.stderr
+
+
+def test_circular_import_names_the_partially_initialized_module(tmp_path):
+    package = tmp_path / "quillaren" / "sdk" / "structures"
+    package.mkdir(parents=True)
+    for folder in (tmp_path / "quillaren", tmp_path / "quillaren" / "sdk", package):
+        (folder / "__init__.py").write_text("")
+    (package / "nodes.py").write_text("import graph\nNodeStatus = 1\n")
+    done = run_python(f"""
+        import sys
+        sys.path.insert(0, {str(tmp_path)!r})
+        try:
+            import quillaren.sdk.structures.nodes
+        except ImportError as e:
+            print(e)
+    """, with_support=False)
+    assert done.stdout.startswith(
+        "cannot import name 'ResearchNode' from partially initialized module "
+        "'quillaren.sdk.structures.nodes' (most likely due to a circular import) ("), done.stderr

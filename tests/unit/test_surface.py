@@ -284,3 +284,35 @@ def test_function_attributes_are_writable_like_python_functions(graph):
     fn.custom = 1
     assert fn.__dict__ == {"custom": 1}
     del fn.custom
+
+
+def test_definitions_pickle_and_copy_by_reference(graph):
+    import copy
+    import pickle
+
+    for fn in (graph.store_finding, graph.GraphStorage.store_finding, graph.GraphStorage.__init__):
+        assert pickle.loads(pickle.dumps(fn)) is fn
+        assert copy.deepcopy(fn) is fn and copy.copy(fn) is fn
+
+
+def test_signature_follows_the_current_attributes(graph, monkeypatch):
+    fn = graph.GraphStorage.__dict__["get_findings"]
+    monkeypatch.setitem(fn.__annotations__, "limit", str)
+    monkeypatch.setattr(fn, "__defaults__", (None, 0.5, 7))
+    assert str(inspect.signature(fn)) == (
+        "(self, investigation_id: Optional[str] = None, min_confidence: float = 0.5, "
+        "limit: str = 7) -> List[quillaren.sdk.structures.nodes.Finding]")
+    given = inspect.Signature()
+    monkeypatch.setattr(fn, "__signature__", given)
+    assert inspect.signature(fn) is given
+
+
+def test_kwdefaults_can_be_set_like_a_python_functions(graph):
+    fn = graph.get_hypotheses
+    with pytest.raises(TypeError, match="__kwdefaults__ must be set to a dict object"):
+        fn.__kwdefaults__ = 1
+    fn.__kwdefaults__ = {"unused": 1}
+    try:
+        assert fn.__kwdefaults__ == {"unused": 1}
+    finally:
+        fn.__kwdefaults__ = None

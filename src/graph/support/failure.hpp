@@ -11,6 +11,10 @@ class Failure {
 public:
     Failure() noexcept {
         PyObject *type, *value, *traceback;
+        if (!PyErr_Occurred()) {
+            // A failure reported without an error set is a bug of ours; never hand on NULL.
+            PyErr_SetString(PyExc_SystemError, "graph: failure without an exception set");
+        }
         PyErr_Fetch(&type, &value, &traceback);
         PyErr_NormalizeException(&type, &value, &traceback);
         if (traceback != nullptr) PyException_SetTraceback(value, traceback);

@@ -17,6 +17,11 @@ PyObject* function_vectorcall(PyObject* self, PyObject* const* args, size_t narg
                               PyObject* kwnames) {
     FunctionObject* function = as_function(self);
     return boundary([&] {
+        if (function->globals == nullptr) {
+            // Only a finalizer running during garbage collection can see a cleared function.
+            PyErr_Format(PyExc_SystemError, "%U() called after it was cleared", function->qualname);
+            throw PyError{};
+        }
         BoundArguments bound;
         bind(function, args, PyVectorcall_NARGS(nargsf), kwnames, bound);
         if (Py_EnterRecursiveCall(" while calling a graph function")) throw PyError{};
@@ -52,25 +57,25 @@ int function_traverse(PyObject* self, visitproc visit, void* arg) {
     Py_VISIT(function->parameter_names);
     Py_VISIT(function->statements);
     Py_VISIT(function->names);
-    Py_VISIT(function->signature);
+    Py_VISIT(function->kwdefaults);
     Py_VISIT(function->dict);
     return 0;
 }
 
+// Breaks reference cycles. As CPython's func_clear(), it leaves the object usable: name and
+// qualname become "" (they may be str subclasses in a cycle), defaults and annotations None.
 int function_clear(PyObject* self) {
     FunctionObject* function = as_function(self);
-    Py_CLEAR(function->name);
-    Py_CLEAR(function->qualname);
+    PyObject* empty = names_of(function->names).empty;
+    Py_SETREF(function->name, Py_NewRef(empty));
+    Py_SETREF(function->qualname, Py_NewRef(empty));
+    Py_SETREF(function->defaults, Py_NewRef(Py_None));
+    Py_SETREF(function->annotations, Py_NewRef(Py_None));
+    Py_SETREF(function->kwdefaults, Py_NewRef(Py_None));
     Py_CLEAR(function->module);
     Py_CLEAR(function->doc);
-    Py_CLEAR(function->defaults);
-    Py_CLEAR(function->annotations);
     Py_CLEAR(function->globals);
     Py_CLEAR(function->builtins);
-    Py_CLEAR(function->parameter_names);
-    Py_CLEAR(function->statements);
-    Py_CLEAR(function->names);
-    Py_CLEAR(function->signature);
     Py_CLEAR(function->dict);
     return 0;
 }
@@ -78,8 +83,17 @@ int function_clear(PyObject* self) {
 void function_dealloc(PyObject* self) {
     PyTypeObject* type = Py_TYPE(self);
     PyObject_GC_UnTrack(self);
-    if (as_function(self)->weakreflist != nullptr) PyObject_ClearWeakRefs(self);
+    FunctionObject* function = as_function(self);
+    if (function->weakreflist != nullptr) PyObject_ClearWeakRefs(self);
     function_clear(self);
+    Py_CLEAR(function->name);
+    Py_CLEAR(function->qualname);
+    Py_CLEAR(function->defaults);
+    Py_CLEAR(function->annotations);
+    Py_CLEAR(function->kwdefaults);
+    Py_CLEAR(function->parameter_names);
+    Py_CLEAR(function->statements);
+    Py_CLEAR(function->names);
     type->tp_free(self);
     Py_DECREF(type);
 }
@@ -113,13 +127,20 @@ int set_defaults(PyObject* self, PyObject* value, void*) {
         PyErr_SetString(PyExc_TypeError, "__defaults__ must be set to a tuple object");
         return -1;
     }
-    FunctionObject* function = as_function(self);
-    Py_XSETREF(function->defaults, Py_NewRef(value));
-    Py_CLEAR(function->signature);
+    Py_XSETREF(as_function(self)->defaults, Py_NewRef(value));
     return 0;
 }
 
-PyObject* get_kwdefaults(PyObject*, void*) { Py_RETURN_NONE; }
+PyObject* get_kwdefaults(PyObject* self, void*) { return Py_NewRef(as_function(self)->kwdefaults); }
+int set_kwdefaults(PyObject* self, PyObject* value, void*) {
+    if (value == nullptr) value = Py_None;
+    if (value != Py_None && !PyDict_Check(value)) {
+        PyErr_SetString(PyExc_TypeError, "__kwdefaults__ must be set to a dict object");
+        return -1;
+    }
+    Py_XSETREF(as_function(self)->kwdefaults, Py_NewRef(value));
+    return 0;
+}
 
 PyObject* get_annotations(PyObject* self, void*) {
     FunctionObject* function = as_function(self);
@@ -136,21 +157,24 @@ int set_annotations(PyObject* self, PyObject* value, void*) {
         PyErr_SetString(PyExc_TypeError, "__annotations__ must be set to a dict object");
         return -1;
     }
-    FunctionObject* function = as_function(self);
-    Py_XSETREF(function->annotations, Py_NewRef(value));
-    Py_CLEAR(function->signature);
+    Py_XSETREF(as_function(self)->annotations, Py_NewRef(value));
     return 0;
 }
 
 // inspect.Signature of the definition, `self` included for methods (inspect drops it from a
-// bound method itself).
+// bound method itself). Made at each use from the current __defaults__ and __annotations__, as
+// inspect does for a Python function.
 Ref make_signature(FunctionObject* function) {
     Ref inspect = Ref::steal(PyImport_ImportModule("inspect"));
     Ref parameter = Ref::steal(PyObject_GetAttrString(inspect.get(), "Parameter"));
     Ref empty = Ref::steal(PyObject_GetAttrString(parameter.get(), "empty"));
     Ref positional = Ref::steal(PyObject_GetAttrString(parameter.get(), "POSITIONAL_OR_KEYWORD"));
     Ref var_keyword = Ref::steal(PyObject_GetAttrString(parameter.get(), "VAR_KEYWORD"));
-    PyObject* annotations = function->annotations;
+    // Owned: the calls below run Python code, which may replace either attribute.
+    Ref annotations_ref = Ref::borrow(function->annotations);
+    Ref defaults_ref = Ref::borrow(function->defaults);
+    PyObject* annotations = annotations_ref.get();
+    PyObject* defaults = defaults_ref.get();
     auto annotation_of = [&](PyObject* key) {
         if (PyDict_Check(annotations)) {
             if (PyObject* found = PyDict_GetItemWithError(annotations, key))
@@ -170,7 +194,6 @@ Ref make_signature(FunctionObject* function) {
     Ref parameters = Ref::steal(PyList_New(0));
     PyObject* names = function->parameter_names;
     const Py_ssize_t count = PyTuple_GET_SIZE(names);
-    PyObject* defaults = function->defaults;
     const Py_ssize_t defcount = PyTuple_Check(defaults) ? PyTuple_GET_SIZE(defaults) : 0;
     for (Py_ssize_t i = 0; i < count; ++i) {
         Py_ssize_t d = i - (count - defcount);
@@ -192,23 +215,42 @@ Ref make_signature(FunctionObject* function) {
     return Ref::steal(PyObject_Call(signature_type.get(), args.get(), kwargs.get()));
 }
 
+// An assigned __signature__ lives in the instance dictionary, as it would on a Python function.
 PyObject* get_signature(PyObject* self, void*) {
-    FunctionObject* function = as_function(self);
-    if (function->signature == nullptr) {
-        PyObject* made = boundary([&] { return make_signature(function); });
-        if (made == nullptr) return nullptr;
-        Py_XSETREF(function->signature, made);
-    }
-    return Py_NewRef(function->signature);
+    return boundary([&] {
+        FunctionObject* function = as_function(self);
+        if (function->dict != nullptr) {
+            if (PyObject* given = PyDict_GetItemString(function->dict, "__signature__")) {
+                return Ref::borrow(given);
+            }
+        }
+        return make_signature(function);
+    });
 }
+int set_signature(PyObject* self, PyObject* value, void*) {
+    PyObject** dict = &as_function(self)->dict;
+    if (*dict == nullptr && (*dict = PyDict_New()) == nullptr) return -1;
+    if (value == nullptr) return PyDict_DelItemString(*dict, "__signature__");
+    return PyDict_SetItemString(*dict, "__signature__", value);
+}
+
+// Pickled by reference, as a Python function: the qualified name within __module__.
+PyObject* function_reduce(PyObject* self, PyObject*) {
+    return Py_NewRef(as_function(self)->qualname);
+}
+
+PyMethodDef function_methods[] = {
+    {"__reduce__", function_reduce, METH_NOARGS, nullptr},
+    {nullptr, nullptr, 0, nullptr},
+};
 
 PyGetSetDef function_getset[] = {
     {"__name__", get_name, set_name, nullptr, nullptr},
     {"__qualname__", get_qualname, set_qualname, nullptr, nullptr},
     {"__defaults__", get_defaults, set_defaults, nullptr, nullptr},
-    {"__kwdefaults__", get_kwdefaults, nullptr, nullptr, nullptr},
+    {"__kwdefaults__", get_kwdefaults, set_kwdefaults, nullptr, nullptr},
     {"__annotations__", get_annotations, set_annotations, nullptr, nullptr},
-    {"__signature__", get_signature, nullptr, nullptr, nullptr},
+    {"__signature__", get_signature, set_signature, nullptr, nullptr},
     {"__dict__", PyObject_GenericGetDict, PyObject_GenericSetDict, nullptr, nullptr},
     {nullptr, nullptr, nullptr, nullptr, nullptr},
 };
@@ -230,6 +272,7 @@ PyType_Slot function_slots[] = {
     {Py_tp_call, reinterpret_cast<void*>(PyVectorcall_Call)},
     {Py_tp_descr_get, reinterpret_cast<void*>(function_descr_get)},
     {Py_tp_getset, function_getset},
+    {Py_tp_methods, function_methods},
     {Py_tp_members, function_members},
     {0, nullptr},
 };
@@ -325,7 +368,7 @@ Ref make_function(PyObject* type, const Definition& definition, PyObject* global
     function->parameter_names = parameter_names.release();
     function->statements = statements.release();
     function->names = Py_NewRef(names);
-    function->signature = nullptr;
+    function->kwdefaults = Py_NewRef(Py_None);
     function->dict = nullptr;
     function->weakreflist = nullptr;
     PyObject_GC_Track(function);

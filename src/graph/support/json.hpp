@@ -3,14 +3,15 @@
 
 #include "support/call.hpp"
 #include "support/failure.hpp"
+#include "support/imports.hpp"
 #include "support/py.hpp"
 
 namespace graph {
 
-/// `import json`, through the import machinery with the module's globals, on every call.
+/// `import json` inside the operation, on every call.
 inline Ref import_json(const Call& call) {
-    return Ref::steal(PyImport_ImportModuleLevelObject(call.names.json, call.module_globals(),
-                                                       nullptr, nullptr, 0));
+    return import_name(call.module_builtins(), call.names.json, call.module_globals(), Py_None,
+                       nullptr);
 }
 
 /// `json.dumps(value)`

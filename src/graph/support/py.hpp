@@ -5,6 +5,7 @@
 #include "support/ref.hpp"
 
 #include <initializer_list>
+#include <iterator>
 #include <string_view>
 
 namespace graph {
@@ -30,8 +31,15 @@ inline bool truthy(Arg object) {
     return result != 0;
 }
 
+/// Too many arguments for one of the fixed stacks below: a bug of ours, reported, not overrun.
+[[noreturn]] inline void too_many_arguments() {
+    PyErr_SetString(PyExc_SystemError, "graph: too many arguments for one call");
+    throw PyError{};
+}
+
 inline Ref call(Arg callable, std::initializer_list<Arg> args = {}) {
     PyObject* stack[8];
+    if (args.size() > std::size(stack)) too_many_arguments();
     Py_ssize_t count = 0;
     for (Arg arg : args) stack[count++] = arg.get();
     return Ref::steal(PyObject_Vectorcall(callable.get(), stack, count, nullptr));
@@ -46,6 +54,7 @@ struct Keyword {
 /// `callable(name=value, ...)`, keywords only, in the order given.
 inline Ref call_keywords(Arg callable, std::initializer_list<Keyword> keywords) {
     PyObject* stack[16];
+    if (keywords.size() > std::size(stack)) too_many_arguments();
     Ref kwnames = Ref::steal(PyTuple_New(static_cast<Py_ssize_t>(keywords.size())));
     Py_ssize_t count = 0;
     for (const Keyword& keyword : keywords) {

@@ -71,6 +71,11 @@ inline Ref returned_or_true(Ref returned) { return returned ? returned : boolean
 /// Runs `statement` with its keyword parameters, given in the statement's order.
 inline Ref run(Arg run_method, BoundStatement statement, std::initializer_list<Arg> values = {}) {
     PyObject* stack[24];
+    Py_ssize_t expected = statement.kwnames ? PyTuple_GET_SIZE(statement.kwnames) : 0;
+    if (static_cast<Py_ssize_t>(values.size()) != expected || values.size() >= std::size(stack)) {
+        PyErr_SetString(PyExc_SystemError, "graph: statement run with the wrong parameters");
+        throw PyError{};
+    }
     stack[0] = statement.text;
     Py_ssize_t count = 1;
     for (Arg value : values) stack[count++] = value.get();
