@@ -19,6 +19,15 @@ def run_python(code, with_support=True):
                           capture_output=True, text=True, timeout=60)
 
 
+def sibling_package(root, nodes_source):
+    """A research-data package of our own under `root`, its nodes module holding `nodes_source`."""
+    package = root / "quillaren" / "sdk" / "structures"
+    package.mkdir(parents=True)
+    for folder in (root / "quillaren", root / "quillaren" / "sdk", package):
+        (folder / "__init__.py").write_text("")
+    (package / "nodes.py").write_text(nodes_source)
+
+
 def test_missing_sibling_package_fails_the_import_and_leaves_no_module():
     done = run_python("""
         import sys
@@ -31,11 +40,7 @@ def test_missing_sibling_package_fails_the_import_and_leaves_no_module():
 
 
 def test_missing_name_in_sibling_package_is_an_import_error(tmp_path):
-    package = tmp_path / "quillaren" / "sdk" / "structures"
-    package.mkdir(parents=True)
-    for folder in (tmp_path / "quillaren", tmp_path / "quillaren" / "sdk", package):
-        (folder / "__init__.py").write_text("")
-    (package / "nodes.py").write_text("ResearchNode = Finding = Challenge = Hypothesis = NodeType = 1\n")
+    sibling_package(tmp_path, "ResearchNode = Finding = Challenge = Hypothesis = NodeType = 1\n")
     done = run_python(f"""
         import sys
         sys.path.insert(0, {str(tmp_path)!r})
@@ -118,11 +123,7 @@ def test_imports_go_through_the_builtins_import():
 
 
 def test_circular_import_names_the_partially_initialized_module(tmp_path):
-    package = tmp_path / "quillaren" / "sdk" / "structures"
-    package.mkdir(parents=True)
-    for folder in (tmp_path / "quillaren", tmp_path / "quillaren" / "sdk", package):
-        (folder / "__init__.py").write_text("")
-    (package / "nodes.py").write_text("import graph\nNodeStatus = 1\n")
+    sibling_package(tmp_path, "import graph\nNodeStatus = 1\n")
     done = run_python(f"""
         import sys
         sys.path.insert(0, {str(tmp_path)!r})

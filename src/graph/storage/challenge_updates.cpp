@@ -77,18 +77,22 @@ constexpr Statement WRITE_RESOLUTION_ATTEMPTS_QUERY = {
     {"id", "attempts"},
 };
 
-/// `session.run(statement, **values).single()`
-Ref single_record(const Call& call, Arg session, BoundStatement statement,
-                  std::initializer_list<Arg> values) {
-    Ref result = run(attr(session, call.names.run), statement, values);
-    return call_method(result, call.names.single);
-}
-
-/// `logger.warning(f"Challenge {challenge_id}{tail}")`; the update then returns False.
-Ref challenge_not_found(const Call& call, PyObject* challenge_id, const char* tail) {
-    log_line(
-        call, call.names.warning, "Challenge ", [&] { return Ref::borrow(challenge_id); }, tail);
-    return boolean(false);
+/// The three updates' read: runs `read` for the challenge and gives the stored JSON under
+/// `alias`, read back (an empty `empty()` for nothing stored or text that does not decode).
+/// When no challenge has the id it writes the warning "Challenge <id><tail>" and gives an empty
+/// Ref, and the update returns False.
+template <class Empty>
+Ref read_stored(const Call& call, Arg session, Arg json, BoundStatement read,
+                PyObject* challenge_id, PyObject* alias, Empty&& empty, const char* tail) {
+    const Names& n = call.names;
+    Ref result = run(attr(session, n.run), read, {challenge_id});
+    Ref record = call_method(result, n.single);
+    if (!truthy(record)) {
+        log_line(call, n.warning, "Challenge ", [&] { return Ref::borrow(challenge_id); }, tail);
+        return Ref();
+    }
+    Ref existing = item(record, alias);
+    return read_back(call, json, existing, empty);
 }
 
 Ref update_challenge_synthesis(Call& call) {
@@ -105,12 +109,10 @@ Ref update_challenge_synthesis(Call& call) {
             Ref synthesis_json = dumps(call, json, synthesis_dict);
             return returned_or_true(
                 with_session(call, attr(self, n.driver), [&](const Ref& session) {
-                    Ref record = single_record(call, session, call.statement(0), {challenge_id});
-                    if (!truthy(record))
-                        return challenge_not_found(call, challenge_id,
-                                                   " not found for synthesis update");
-                    Ref existing_history = item(record, n.history);
-                    Ref history_list = read_back(call, json, existing_history, new_list);
+                    Ref history_list =
+                        read_stored(call, session, json, call.statement(0), challenge_id, n.history,
+                                    new_list, " not found for synthesis update");
+                    if (!history_list) return boolean(false);
                     call_method(history_list, n.append, {synthesis_dict});
                     Ref updated_history_json = dumps(call, json, history_list);
                     run(attr(session, n.run), call.statement(1),
@@ -143,12 +145,10 @@ Ref update_challenge_status(Call& call) {
                             {challenge_id, status, resolved_at});
                         return Ref();
                     }
-                    Ref record = single_record(call, session, call.statement(0), {challenge_id});
-                    if (!truthy(record))
-                        return challenge_not_found(call, challenge_id,
-                                                   " not found for status update");
-                    Ref existing_metadata = item(record, n.metadata);
-                    Ref metadata_dict = read_back(call, json, existing_metadata, new_dict);
+                    Ref metadata_dict =
+                        read_stored(call, session, json, call.statement(0), challenge_id,
+                                    n.metadata, new_dict, " not found for status update");
+                    if (!metadata_dict) return boolean(false);
                     call_method(metadata_dict, n.update, {metadata_updates});
                     Ref metadata_json = dumps(call, json, metadata_dict);
                     run(attr(session, n.run), call.statement(1),
@@ -172,12 +172,10 @@ Ref update_challenge_resolution_attempt(Call& call) {
         [&] {
             return returned_or_true(
                 with_session(call, attr(self, n.driver), [&](const Ref& session) {
-                    Ref record = single_record(call, session, call.statement(0), {challenge_id});
-                    if (!truthy(record))
-                        return challenge_not_found(call, challenge_id,
-                                                   " not found for resolution attempt update");
-                    Ref existing_attempts = item(record, n.attempts);
-                    Ref attempts_list = read_back(call, json, existing_attempts, new_list);
+                    Ref attempts_list = read_stored(call, session, json, call.statement(0),
+                                                    challenge_id, n.attempts, new_list,
+                                                    " not found for resolution attempt update");
+                    if (!attempts_list) return boolean(false);
                     call_method(attempts_list, n.append, {attempt_dict});
                     // Cut after the append: the previous last attempt and the new one.
                     attempts_list = last_two(attempts_list);
