@@ -29,7 +29,6 @@ public:
 
     PyObject* module_globals() const noexcept { return function_->globals; }
     PyObject* module_builtins() const noexcept { return function_->builtins; }
-    PyObject* qualname() const noexcept { return function_->qualname; }
 
     /// The operation's statement `index`, in the order of its Operation::statements.
     BoundStatement statement(std::size_t index) const noexcept {

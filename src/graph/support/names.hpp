@@ -23,7 +23,7 @@ namespace graph {
     GRAPH_NAME(X, Hypothesis) GRAPH_NAME(X, NodeStatus)                                        \
     GRAPH_NAME(X, value) GRAPH_NAME(X, append) GRAPH_NAME(X, update)                           \
     /* GraphStorage and its methods as the node store and the driver-level forms call them */  \
-    GRAPH_NAME(X, driver) GRAPH_NAME(X, investigation_id) GRAPH_NAME(X, node_id)               \
+    GRAPH_NAME(X, driver) GRAPH_NAME(X, investigation_id)                                      \
     GRAPH_NAME(X, store_finding) GRAPH_NAME(X, store_challenge)                                \
     GRAPH_NAME(X, store_hypothesis) GRAPH_NAME(X, store_node)                                  \
     GRAPH_NAME(X, get_findings) GRAPH_NAME(X, get_challenges)                                  \
@@ -43,9 +43,9 @@ namespace graph {
     GRAPH_NAME(X, findings) GRAPH_NAME(X, challenges) GRAPH_NAME(X, hypotheses)                \
     GRAPH_NAME(X, nodes)                                                                       \
     /* statement parameters and column aliases */                                              \
-    GRAPH_NAME(X, f) GRAPH_NAME(X, c) GRAPH_NAME(X, limit) GRAPH_NAME(X, min_confidence)       \
+    GRAPH_NAME(X, f) GRAPH_NAME(X, c) GRAPH_NAME(X, limit)                                     \
     GRAPH_NAME(X, question) GRAPH_NAME(X, workspace) GRAPH_NAME(X, iteration)                  \
-    GRAPH_NAME(X, phase) GRAPH_NAME(X, history) GRAPH_NAME(X, latest) GRAPH_NAME(X, attempts)  \
+    GRAPH_NAME(X, phase) GRAPH_NAME(X, history) GRAPH_NAME(X, attempts)                        \
     GRAPH_NAME(X, last_active)                                                                 \
     /* the investigation-state dictionary */                                                   \
     GRAPH_NAME(X, research_question) GRAPH_NAME(X, current_iteration)                          \
