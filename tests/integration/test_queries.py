@@ -118,6 +118,10 @@ def test_challenges_refused_limit_gives_the_error_line(graph, driver, storage, l
     assert level == "error" and line.startswith("Failed to get challenges: ")
 
 
+def cypher(driver, query):
+    driver.execute_query(query)
+
+
 def test_statistics_count_distinct_linked_nodes(graph, driver, storage, log):
     finding(storage, "early", 0.5, "inv")  # stored before its investigation: never linked
     investigation(graph, driver, "inv")
@@ -128,15 +132,22 @@ def test_statistics_count_distinct_linked_nodes(graph, driver, storage, log):
     challenge(storage, "c2", 1, "inv")
     assert storage.store_node(ResearchNode(id="n1", content="node"), "inv") is True
     assert storage.store_hypothesis(Hypothesis(id="h1", statement="h"), "other") is True
+    # A second link to f1 and c1, and a second Investigation with the id "inv" that links f1
+    # again and a finding of its own.
+    cypher(driver, """
+        MATCH (i:Investigation {id: 'inv'}), (f:Finding {id: 'f1'}), (c:Challenge {id: 'c1'})
+        CREATE (i)-[:HAS_FINDING]->(f), (i)-[:HAS_CHALLENGE]->(c)
+        CREATE (twin:Investigation {id: 'inv'})-[:HAS_FINDING]->(f)
+        CREATE (twin)-[:HAS_FINDING]->(:Finding {id: 'f4'})
+        """)
     log.calls.clear()
 
-    # 3 x 2 x 1 rows reach the counts; each node counts once.
     assert list(storage.get_statistics("inv").items()) == [
-        ("findings", 3), ("challenges", 2), ("nodes", 1), ("hypotheses", 0)]
+        ("findings", 4), ("challenges", 2), ("nodes", 1), ("hypotheses", 0)]
     assert storage.get_statistics("other") == {
         "findings": 0, "challenges": 0, "nodes": 0, "hypotheses": 1}
     assert storage.get_statistics() == {
-        "findings": 4, "challenges": 2, "nodes": 1, "hypotheses": 1}
+        "findings": 5, "challenges": 2, "nodes": 1, "hypotheses": 1}
     assert log.lines == []
 
 

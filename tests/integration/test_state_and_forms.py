@@ -79,9 +79,9 @@ def test_a_filled_investigation_loads_back(graph, driver, log, filled):
         assert isinstance(state[key], neo4j.time.DateTime)
     assert state["created_at"] <= state["last_active"]
 
-    # Highest confidence first, a missing one first of all; 0.0 and missing both read as 0.5.
+    # Highest confidence first, a missing one first of all and read as 0.5; 0.0 as stored.
     assert [(f.id, f.confidence) for f in state["findings"]] == [
-        ("f-none", 0.5), ("f-high", 0.9), ("f-low", 0.2), ("f-zero", 0.5)]
+        ("f-none", 0.5), ("f-high", 0.9), ("f-low", 0.2), ("f-zero", 0.0)]
     assert state["findings"][1] == Finding(
         id="f-high", statement="about f-high", confidence=0.9, evidence="seen", category="obs",
         source="lab", parent_id="n1", parent_type="node")
@@ -154,7 +154,7 @@ def two_investigations(graph, driver, log):
 def test_get_hypotheses_of_one_investigation(graph, driver, log, two_investigations):
     found = graph.get_hypotheses(driver, "inv-a")
     assert [(h.id, h.confidence) for h in found] == [
-        ("a-high", 0.9), ("a-low", 0.4), ("a-zero", 0.5)]
+        ("a-high", 0.9), ("a-low", 0.4), ("a-zero", 0.0)]
     assert all(h.status is NodeStatus.OPEN for h in found)
     assert [h.id for h in graph.get_hypotheses(driver, "inv-b")] == ["b-mid"]
     assert graph.get_hypotheses(driver, "nobody") == []

@@ -8,14 +8,15 @@ Every call that `graph` makes on the driver, its sessions and their results is a
     ("run", text, [(key, value), ...])  session.run(text, **params), params in call order
     ("single",)                   result.single()
     ("iter",)                     iter(result)
+    ("consume",)                  result.consume()
     ("exit", type, value, tb)     session.__exit__(...)
 
 Results are scripted: `driver.results` is a list of record lists, one per `run` call in order
 (records are dicts, nodes inside them too); a run past the end of the script gets no records.
 A failure can be injected at any step with `driver.fail(step, exc, at=N)`: `step` is one of
-"session", "enter", "run", "single", "iter", "exit", and `at` picks the Nth call of that step
-(0-based; every call when omitted). `driver.suppress = True` makes the session's exit report
-any failure as handled.
+"session", "enter", "run", "single", "iter", "consume", "exit", and `at` picks the Nth call of
+that step (0-based; every call when omitted). `driver.suppress = True` makes the session's exit
+report any failure as handled.
 """
 
 from __future__ import annotations
@@ -33,6 +34,16 @@ class FakeResult:
     def __iter__(self):
         self._driver._step("iter")
         return iter(self._records)
+
+    def consume(self):
+        """The summary of a write; the records not read are dropped."""
+        self._driver._step("consume")
+        self._records = []
+        return FakeSummary()
+
+
+class FakeSummary:
+    pass
 
 
 class FakeSession:

@@ -60,7 +60,7 @@ def params_of(fake):
 
 def test_statement_and_parameters(graph, fake, log):
     assert graph.GraphStorage(fake, "inv").store_challenge(FULL, None, "n1") is True
-    assert fake.steps() == ["session", "enter", "run", "exit"]
+    assert fake.steps() == ["session", "enter", "run", "consume", "exit"]
     [(text, params)] = fake.runs
     assert text == store_challenge_query()
     assert params == [
@@ -85,7 +85,7 @@ def test_reads_in_order_encoding_before_the_session(graph, fake, log, inv, befor
         "session", "enter",
         "id", "statement", "challenge_type", "priority", "status", "parent_context",
         "parent_id", "parent_type", "depth", "created_at", "created_at",
-        "resolved_at", "resolved_at", "run", "exit",
+        "resolved_at", "resolved_at", "run", "consume", "exit",
     ]
 
 

@@ -81,7 +81,7 @@ ATTEMPT = Update("attempt", "attempts", "attempts", "append",
                  lambda s, cid, v: s.update_challenge_resolution_attempt(cid, v), {"a": 1})
 UPDATES = [SYNTHESIS, STATUS, ATTEMPT]
 
-TWO_RUNS = ["session", "enter", "run", "single", "run", "exit"]
+TWO_RUNS = ["session", "enter", "run", "single", "run", "consume", "exit"]
 READ_ONLY = ["session", "enter", "run", "single", "exit"]
 
 
@@ -134,7 +134,7 @@ def test_status_without_metadata_runs_the_write_alone(graph, fake, log, metadata
     storage = graph.GraphStorage(fake)
     assert storage.update_challenge_status("c1", "not-a-status", metadata_updates,
                                            resolved_at) is True
-    assert fake.steps() == ["session", "enter", "run", "exit"]
+    assert fake.steps() == ["session", "enter", "run", "consume", "exit"]
     assert fake.runs == [(update_status_query(), [
         ("id", "c1"), ("status", "not-a-status"), ("resolved_at", resolved_at)])]
     assert log.lines == []

@@ -42,7 +42,7 @@ FULL = Finding(
 
 def test_statement_and_parameters(graph, fake, log):
     assert graph.GraphStorage(fake, "inv").store_finding(FULL, None, "n1") is True
-    assert fake.steps() == ["session", "enter", "run", "exit"]
+    assert fake.steps() == ["session", "enter", "run", "consume", "exit"]
     [(text, params)] = fake.runs
     assert text == store_finding_query()
     assert params == [

@@ -49,8 +49,9 @@ def storage(graph, driver):
     return graph.GraphStorage(driver, "inv")
 
 
-WRITE = ["session", "enter", "run", "exit"]
-READ_THEN_WRITE = ["session", "enter", "run", "single", "run", "exit"]
+# A write consumes its result in the session: the server's answer is the write's outcome.
+WRITE = ["session", "enter", "run", "consume", "exit"]
+READ_THEN_WRITE = ["session", "enter", "run", "single", "run", "consume", "exit"]
 LIST = ["session", "enter", "run", "iter", "exit"]
 NODE = ResearchNode(id="n1", findings=[Finding(id="f2")], challenges=[Challenge(id="c2")],
                     hypotheses=[Hypothesis(id="h2")])
@@ -114,7 +115,7 @@ OPERATIONS = [
 ]
 
 # Steps that run inside the session: a failure there is given to the session's exit.
-INSIDE = {"run", "single", "iter"}
+INSIDE = {"run", "single", "iter", "consume"}
 
 
 def at_each_step():

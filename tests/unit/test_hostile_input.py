@@ -238,7 +238,7 @@ class Record:
         return record
 
 
-STEPS = ["session", "enter", "run", "single", "iter", "exit"]
+STEPS = ["session", "enter", "run", "single", "iter", "consume", "exit"]
 
 
 @dataclass(frozen=True)

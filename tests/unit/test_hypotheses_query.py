@@ -55,8 +55,10 @@ def test_limit_is_passed_unchanged(graph, fake, log, limit):
 def test_defaults_replace_any_false_value(graph, fake, log, false):
     fake.results = [[row(statement=false, confidence=false, status=false, rationale=false)]]
     [found] = graph.get_hypotheses(fake)
-    assert (found.statement, found.confidence, found.status) == ("", 0.5, NodeStatus.OPEN)
+    assert (found.statement, found.status) == ("", NodeStatus.OPEN)
     assert found.rationale is false
+    # A stored confidence is kept, 0.0 too; only a missing one is 0.5.
+    assert found.confidence == 0.5 if false is None else found.confidence is false
 
 
 def test_order_of_records_is_kept(graph, fake, log):

@@ -52,7 +52,7 @@ FULL = Hypothesis(
 
 def test_statement_and_parameters(graph, fake, log):
     assert graph.GraphStorage(fake, "inv").store_hypothesis(FULL) is True
-    assert fake.steps() == ["session", "enter", "run", "exit"]
+    assert fake.steps() == ["session", "enter", "run", "consume", "exit"]
     [(text, params)] = fake.runs
     assert text == store_hypothesis_query()
     assert params == [
@@ -77,7 +77,7 @@ def test_reads_in_order_encoding_before_the_session(graph, fake, log):
         "id", "statement", "rationale", "test", "confidence", "parent_id", "parent_type",
         "status", "created_at", "created_at",
         "explanation", "reasoning", "evidence_text", "source_context", "category",
-        "run", "exit",
+        "run", "consume", "exit",
     ]
 
 

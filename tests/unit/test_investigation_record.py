@@ -36,7 +36,7 @@ def test_store_investigation(graph, fake, log, metadata, expected):
     assert text == store_query()
     assert params == [("id", "inv"), ("question", "why?")] + list(
         zip(["workspace", "iteration", "phase", "status"], expected))
-    assert fake.steps() == ["session", "enter", "run", "exit"] and log.lines == []
+    assert fake.steps() == ["session", "enter", "run", "consume", "exit"] and log.lines == []
 
 
 def test_investigation_id_goes_in_unchanged(graph, fake, log):

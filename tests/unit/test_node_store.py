@@ -76,7 +76,7 @@ def child_calls(fake):
 
 def test_statement_and_parameters(graph, fake, log):
     assert graph.GraphStorage(fake, "inv").store_node(node()) is True
-    assert fake.steps() == ["session", "enter", "run", "exit"]
+    assert fake.steps() == ["session", "enter", "run", "consume", "exit"]
     [(text, params)] = fake.runs
     assert text == store_node_query()
     assert params == [
@@ -118,7 +118,7 @@ def test_reads_and_calls_in_order(graph, fake, log):
     assert seen == [
         "session", "enter", "id", "content", "node_type", "status", "depth", "confidence",
         "priority", "parent_id", "created_at", "created_at", "resolved_at", "resolved_at",
-        "run", "exit",
+        "run", "consume", "exit",
         "findings", "store_finding", "id", "call", "store_finding", "id", "call",
         "challenges", "store_challenge", "id", "call",
         "hypotheses", "store_hypothesis", "call", "store_hypothesis", "call",
@@ -198,7 +198,7 @@ def test_one_session_per_statement_node_first(graph, fake, log):
                 challenges=[Challenge(id="c1"), Challenge(id="c2")],
                 hypotheses=[Hypothesis(id="h1"), Hypothesis(id="h2"), Hypothesis(id="h3")])
     assert graph.GraphStorage(fake, "inv").store_node(item) is True
-    assert fake.steps() == ["session", "enter", "run", "exit"] * 8
+    assert fake.steps() == ["session", "enter", "run", "consume", "exit"] * 8
     params = [dict(p) for _, p in fake.runs]
     assert [p["id"] for p in params] == ["n1", "f1", "f2", "c1", "c2", "h1", "h2", "h3"]
     assert [p["node_id"] for p in params[1:5]] == ["n1"] * 4

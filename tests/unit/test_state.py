@@ -116,12 +116,14 @@ def test_defaults_replace_any_false_value(graph, fake, log, false):
     assert state["research_question"] is false and state["created_at"] is false
     [finding], [challenge] = state["findings"], state["challenges"]
     [hypothesis] = state["hypotheses"]
-    assert (finding.statement, finding.confidence, finding.category) == ("", 0.5, "finding")
+    assert (finding.statement, finding.category) == ("", "finding")
     assert (challenge.statement, challenge.challenge_type, challenge.priority, challenge.status,
             challenge.depth) == ("", "unknown", "medium", NodeStatus.OPEN, 0)
     assert type(challenge.depth) is int
-    assert (hypothesis.statement, hypothesis.confidence, hypothesis.status) == (
-        "", 0.5, NodeStatus.OPEN)
+    assert (hypothesis.statement, hypothesis.status) == ("", NodeStatus.OPEN)
+    # A stored confidence is kept, 0.0 too; only a missing one is 0.5.
+    for item in (finding, hypothesis):
+        assert item.confidence == 0.5 if false is None else item.confidence is false
     assert log.lines == []
 
 

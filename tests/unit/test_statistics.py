@@ -3,23 +3,35 @@
 import pytest
 
 
-def statement(match_lines, return_lines):
-    lines = [(24, line) for line in match_lines] + [(24, "RETURN")]
-    lines += [(28, line) for line in return_lines]
-    return "\n" + "".join(" " * indent + line + "\n" for indent, line in lines) + " " * 20
+def statement(lines):
+    return "\n" + "".join(" " * 24 + line + "\n" for line in lines) + " " * 20
 
 
-COUNTS = ["count(DISTINCT f) as findings,", "count(DISTINCT c) as challenges,",
-          "count(DISTINCT n) as nodes,", "count(DISTINCT h) as hypotheses"]
-INVESTIGATION_QUERY = statement(
-    ["MATCH (i:Investigation {id: $investigation_id})",
-     "OPTIONAL MATCH (i)-[:HAS_FINDING]->(f:Finding)",
-     "OPTIONAL MATCH (i)-[:HAS_CHALLENGE]->(c:Challenge)",
-     "OPTIONAL MATCH (i)-[:HAS_NODE]->(n:ResearchNode)",
-     "OPTIONAL MATCH (i)-[:HAS_HYPOTHESIS]->(h:Hypothesis)"], COUNTS)
-GLOBAL_QUERY = statement(
-    ["OPTIONAL MATCH (f:Finding)", "OPTIONAL MATCH (c:Challenge)",
-     "OPTIONAL MATCH (n:ResearchNode)", "OPTIONAL MATCH (h:Hypothesis)"], COUNTS)
+def scoped(link, label, alias):
+    return f"OPTIONAL MATCH (:Investigation {{id: $investigation_id}})-[:{link}]->({alias}:{label})"
+
+
+# One label a step: every step takes one row and gives one.
+INVESTIGATION_QUERY = statement([
+    scoped("HAS_FINDING", "Finding", "f"),
+    "WITH count(DISTINCT f) as findings",
+    scoped("HAS_CHALLENGE", "Challenge", "c"),
+    "WITH findings, count(DISTINCT c) as challenges",
+    scoped("HAS_NODE", "ResearchNode", "n"),
+    "WITH findings, challenges, count(DISTINCT n) as nodes",
+    scoped("HAS_HYPOTHESIS", "Hypothesis", "h"),
+    "RETURN findings, challenges, nodes, count(DISTINCT h) as hypotheses",
+])
+GLOBAL_QUERY = statement([
+    "OPTIONAL MATCH (f:Finding)",
+    "WITH count(f) as findings",
+    "OPTIONAL MATCH (c:Challenge)",
+    "WITH findings, count(c) as challenges",
+    "OPTIONAL MATCH (n:ResearchNode)",
+    "WITH findings, challenges, count(n) as nodes",
+    "OPTIONAL MATCH (h:Hypothesis)",
+    "RETURN findings, challenges, nodes, count(h) as hypotheses",
+])
 
 RECORD = {"hypotheses": 4, "nodes": 3, "challenges": 2, "findings": 1}
 

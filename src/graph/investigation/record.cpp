@@ -59,8 +59,8 @@ Ref store_investigation(Call& call) {
         [&] {
             with_session(call, driver, [&](const Ref& session) {
                 Ref run_method = attr(session, n.run);
-                run(run_method, call.statement(0),
-                    {investigation_id, question, workspace, iteration, phase, status});
+                write(call, run_method, call.statement(0),
+                      {investigation_id, question, workspace, iteration, phase, status});
                 return Ref();
             });
             return boolean(true);
@@ -75,8 +75,8 @@ Ref update_investigation_progress(Call& call) {
         [&] {
             with_session(call, driver, [&](const Ref& session) {
                 Ref run_method = attr(session, call.names.run);
-                run(run_method, call.statement(0),
-                    {call.arg(1), call.arg(2), call.arg(3), call.arg(4)});
+                write(call, run_method, call.statement(0),
+                      {call.arg(1), call.arg(2), call.arg(3), call.arg(4)});
                 return Ref();
             });
             return boolean(true);

@@ -10,6 +10,12 @@ namespace {
 Ref half() { return Ref::steal(PyFloat_FromDouble(0.5)); }
 Ref zero() { return Ref::steal(PyLong_FromLong(0)); }
 
+// `record["confidence"]`, or 0.5 when nothing is stored: a stored 0.0 is a confidence too.
+Ref stored_confidence(const Call& call, Arg record) {
+    Ref value = item(record, call.names.confidence);
+    return value.get() == Py_None ? half() : value;
+}
+
 // NodeStatus(record["status"] or "open"), the global read first.
 Ref status_member(const Call& call, Arg record) {
     Ref node_status = call.global(call.names.NodeStatus);
@@ -24,7 +30,7 @@ Ref finding_from_row(const Call& call, Arg r) {
     Ref cls = call.global(n.Finding);
     Ref id = item(r, n.id);
     Ref statement = column_or(r, n.statement, n.empty);
-    Ref confidence = column_or(r, n.confidence, half());
+    Ref confidence = stored_confidence(call, r);
     Ref evidence = item(r, n.evidence);
     Ref category = column_or(r, n.category, n.finding_category);
     Ref source = item(r, n.source);
@@ -70,7 +76,7 @@ Ref hypothesis_from_row(const Call& call, Arg r) {
     Ref statement = column_or(r, n.statement, n.empty);
     Ref rationale = item(r, n.rationale);
     Ref test = item(r, n.test);
-    Ref confidence = column_or(r, n.confidence, half());
+    Ref confidence = stored_confidence(call, r);
     Ref status = status_member(call, r);
     Ref parent_id = item(r, n.parent_id);
     Ref parent_type = item(r, n.parent_type);

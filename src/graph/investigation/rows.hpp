@@ -1,6 +1,6 @@
 // The finding, challenge and hypothesis rows of the statements that return one alias per column,
 // made into new research-data objects. A false column value takes the default, not only a
-// missing one: `r["confidence"] or 0.5`.
+// missing one (`r["category"] or "finding"`); the confidence alone keeps a stored 0.0.
 #pragma once
 
 #include "support/call.hpp"

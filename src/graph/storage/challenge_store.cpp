@@ -101,11 +101,11 @@ Ref store_challenge(Call& call) {
                 Ref depth = attr(challenge, n.depth);
                 Ref created_at = iso_text_or_now(call, challenge, n.created_at);
                 Ref resolved_at = iso_text_or_none(call, challenge, n.resolved_at);
-                run(run_method, call.statement(0),
-                    {id, statement, challenge_type, priority, status, parent_context, parent_id,
-                     parent_type, depth, sub_challenges_json, resolution_attempts_json,
-                     synthesis_history_json, latest_synthesis_json, metadata_json, created_at,
-                     resolved_at, inv_id, node_id});
+                write(call, run_method, call.statement(0),
+                      {id, statement, challenge_type, priority, status, parent_context, parent_id,
+                       parent_type, depth, sub_challenges_json, resolution_attempts_json,
+                       synthesis_history_json, latest_synthesis_json, metadata_json, created_at,
+                       resolved_at, inv_id, node_id});
                 return Ref();
             });
             return boolean(true);

@@ -115,8 +115,8 @@ Ref update_challenge_synthesis(Call& call) {
                     if (!history_list) return boolean(false);
                     call_method(history_list, n.append, {synthesis_dict});
                     Ref updated_history_json = dumps(call, json, history_list);
-                    run(attr(session, n.run), call.statement(1),
-                        {challenge_id, updated_history_json, synthesis_json});
+                    write(call, attr(session, n.run), call.statement(1),
+                          {challenge_id, updated_history_json, synthesis_json});
                     return Ref();
                 }));
         },
@@ -141,8 +141,8 @@ Ref update_challenge_status(Call& call) {
                 with_session(call, attr(self, n.driver), [&](const Ref& session) {
                     if (!truthy(metadata_updates)) {
                         // Without metadata nothing is read, so a missing challenge goes unnoticed.
-                        run(attr(session, n.run), call.statement(2),
-                            {challenge_id, status, resolved_at});
+                        write(call, attr(session, n.run), call.statement(2),
+                              {challenge_id, status, resolved_at});
                         return Ref();
                     }
                     Ref metadata_dict =
@@ -151,8 +151,8 @@ Ref update_challenge_status(Call& call) {
                     if (!metadata_dict) return boolean(false);
                     call_method(metadata_dict, n.update, {metadata_updates});
                     Ref metadata_json = dumps(call, json, metadata_dict);
-                    run(attr(session, n.run), call.statement(1),
-                        {challenge_id, status, metadata_json, resolved_at});
+                    write(call, attr(session, n.run), call.statement(1),
+                          {challenge_id, status, metadata_json, resolved_at});
                     return Ref();
                 }));
         },
@@ -180,8 +180,8 @@ Ref update_challenge_resolution_attempt(Call& call) {
                     // Cut after the append: the previous last attempt and the new one.
                     attempts_list = last_two(attempts_list);
                     Ref updated_attempts_json = dumps(call, json, attempts_list);
-                    run(attr(session, n.run), call.statement(1),
-                        {challenge_id, updated_attempts_json});
+                    write(call, attr(session, n.run), call.statement(1),
+                          {challenge_id, updated_attempts_json});
                     return Ref();
                 }));
         },

@@ -84,10 +84,10 @@ Ref store_finding(Call& call) {
                 Ref parent_id = attr(finding, n.parent_id);
                 Ref parent_type = attr(finding, n.parent_type);
                 Ref created_at = iso_text_or_now(call, finding, n.created_at);
-                run(run_method, call.statement(0),
-                    {id, statement, confidence, evidence, category, source, explanation, reasoning,
-                     tags_json, source_context, sources_json, parent_id, parent_type, created_at,
-                     inv_id, node_id});
+                write(call, run_method, call.statement(0),
+                      {id, statement, confidence, evidence, category, source, explanation,
+                       reasoning, tags_json, source_context, sources_json, parent_id, parent_type,
+                       created_at, inv_id, node_id});
                 return Ref();
             });
             return boolean(true);

@@ -101,12 +101,12 @@ Ref store_hypothesis(Call& call) {
                 Ref evidence_text = attr(hypothesis, n.evidence_text);
                 Ref source_context = attr(hypothesis, n.source_context);
                 Ref category = attr(hypothesis, n.category);
-                run(run_method, call.statement(0),
-                    {id,         statement,     rationale,       test,
-                     confidence, parent_id,     parent_type,     status,
-                     created_at, inv_id,        explanation,     reasoning,
-                     tags_json,  sources_json,  evidence_text,   source_context,
-                     category,   metadata_json, supporting_json, contradicting_json});
+                write(call, run_method, call.statement(0),
+                      {id,         statement,     rationale,       test,
+                       confidence, parent_id,     parent_type,     status,
+                       created_at, inv_id,        explanation,     reasoning,
+                       tags_json,  sources_json,  evidence_text,   source_context,
+                       category,   metadata_json, supporting_json, contradicting_json});
                 return Ref();
             });
             return boolean(true);

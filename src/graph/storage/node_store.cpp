@@ -62,9 +62,9 @@ Ref store_node(Call& call) {
                 Ref parent_id = attr(node, n.parent_id);
                 Ref created_at = iso_text_or_now(call, node, n.created_at);
                 Ref resolved_at = iso_text_or_none(call, node, n.resolved_at);
-                run(run_method, call.statement(0),
-                    {id, content, node_type, status, depth, confidence, priority, parent_id,
-                     created_at, resolved_at, inv_id});
+                write(call, run_method, call.statement(0),
+                      {id, content, node_type, status, depth, confidence, priority, parent_id,
+                       created_at, resolved_at, inv_id});
                 return Ref();
             });
 

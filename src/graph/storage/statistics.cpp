@@ -8,19 +8,20 @@ namespace graph {
 
 namespace {
 
-// The OPTIONAL MATCH rows multiply; counting DISTINCT nodes makes each one count once.
+// Each label is counted in a step of its own, so that the rows never multiply: every step takes
+// one row and gives one. OPTIONAL MATCH keeps that row when nothing matches (an aggregation with
+// grouping keys over no rows gives no row), and counting DISTINCT nodes counts a node linked
+// twice, or from two investigations with one id, once.
 constexpr Statement INVESTIGATION_STATISTICS_QUERY = {
     R"(
-                        MATCH (i:Investigation {id: $investigation_id})
-                        OPTIONAL MATCH (i)-[:HAS_FINDING]->(f:Finding)
-                        OPTIONAL MATCH (i)-[:HAS_CHALLENGE]->(c:Challenge)
-                        OPTIONAL MATCH (i)-[:HAS_NODE]->(n:ResearchNode)
-                        OPTIONAL MATCH (i)-[:HAS_HYPOTHESIS]->(h:Hypothesis)
-                        RETURN
-                            count(DISTINCT f) as findings,
-                            count(DISTINCT c) as challenges,
-                            count(DISTINCT n) as nodes,
-                            count(DISTINCT h) as hypotheses
+                        OPTIONAL MATCH (:Investigation {id: $investigation_id})-[:HAS_FINDING]->(f:Finding)
+                        WITH count(DISTINCT f) as findings
+                        OPTIONAL MATCH (:Investigation {id: $investigation_id})-[:HAS_CHALLENGE]->(c:Challenge)
+                        WITH findings, count(DISTINCT c) as challenges
+                        OPTIONAL MATCH (:Investigation {id: $investigation_id})-[:HAS_NODE]->(n:ResearchNode)
+                        WITH findings, challenges, count(DISTINCT n) as nodes
+                        OPTIONAL MATCH (:Investigation {id: $investigation_id})-[:HAS_HYPOTHESIS]->(h:Hypothesis)
+                        RETURN findings, challenges, nodes, count(DISTINCT h) as hypotheses
                     )",
     {"investigation_id"},
 };
@@ -28,14 +29,13 @@ constexpr Statement INVESTIGATION_STATISTICS_QUERY = {
 constexpr Statement GLOBAL_STATISTICS_QUERY = {
     R"(
                         OPTIONAL MATCH (f:Finding)
+                        WITH count(f) as findings
                         OPTIONAL MATCH (c:Challenge)
+                        WITH findings, count(c) as challenges
                         OPTIONAL MATCH (n:ResearchNode)
+                        WITH findings, challenges, count(n) as nodes
                         OPTIONAL MATCH (h:Hypothesis)
-                        RETURN
-                            count(DISTINCT f) as findings,
-                            count(DISTINCT c) as challenges,
-                            count(DISTINCT n) as nodes,
-                            count(DISTINCT h) as hypotheses
+                        RETURN findings, challenges, nodes, count(h) as hypotheses
                     )",
 };
 

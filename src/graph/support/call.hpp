@@ -5,6 +5,7 @@
 #include "support/binder.hpp"
 #include "support/function.hpp"
 #include "support/globals.hpp"
+#include "support/traceback.hpp"
 
 namespace graph {
 
@@ -26,6 +27,9 @@ public:
     Ref global(PyObject* name) const {
         return lookup_global(function_->globals, function_->builtins, name);
     }
+
+    /// Adds the operation's traceback entry at `line` of its source file to the pending failure.
+    void trace(int line) const noexcept { add_traceback_entry(function_, line); }
 
     PyObject* module_globals() const noexcept { return function_->globals; }
     PyObject* module_builtins() const noexcept { return function_->builtins; }

@@ -5,6 +5,7 @@
 #include "support/ref.hpp"
 
 #include <initializer_list>
+#include <source_location>
 #include <string_view>
 
 namespace graph {
@@ -18,9 +19,11 @@ struct Statement {
 };
 
 /// What a definition's calls run, with the statement texts it needs (made once per module).
+/// `where` is the operation's source file and line, for its entries in tracebacks.
 struct Operation {
     Ref (*body)(Call&);
     std::initializer_list<const Statement*> statements = {};
+    std::source_location where = std::source_location::current();
 };
 
 /// A default value, made into an object when the definition is made.

@@ -3,6 +3,7 @@
 
 #include "support/boundary.hpp"
 #include "support/call.hpp"
+#include "support/failure.hpp"
 
 #include <cstddef>
 #include <structmember.h>
@@ -28,8 +29,16 @@ PyObject* function_vectorcall(PyObject* self, PyObject* const* args, size_t narg
         struct Leave {
             ~Leave() { Py_LeaveRecursiveCall(); }
         } leave;
+        const Operation& operation = function->definition->operation;
         Call call(function, bound);
-        return function->definition->operation.body(call);
+        try {
+            return operation.body(call);
+        } catch (...) {
+            // A failure leaving the body gets the operation's entry, as a Python frame would.
+            set_error_from_cpp();
+            call.trace(static_cast<int>(operation.where.line()));
+            throw PyError{};
+        }
     });
 }
 
@@ -57,6 +66,7 @@ int function_traverse(PyObject* self, visitproc visit, void* arg) {
     Py_VISIT(function->parameter_names);
     Py_VISIT(function->statements);
     Py_VISIT(function->names);
+    Py_VISIT(function->code);
     Py_VISIT(function->kwdefaults);
     Py_VISIT(function->dict);
     return 0;
@@ -94,6 +104,7 @@ void function_dealloc(PyObject* self) {
     Py_CLEAR(function->parameter_names);
     Py_CLEAR(function->statements);
     Py_CLEAR(function->names);
+    Py_CLEAR(function->code);
     type->tp_free(self);
     Py_DECREF(type);
 }
@@ -352,6 +363,10 @@ Ref make_function(PyObject* type, const Definition& definition, PyObject* global
     Ref qualname = Ref::steal(PyUnicode_FromString(definition.qualname));
     Ref doc = Ref::steal(PyUnicode_FromString(definition.doc));
     Ref statements = make_statements(definition.operation);
+    // As a compiled Python module's functions have: the source file, the name, a line.
+    const std::source_location& where = definition.operation.where;
+    Ref code = Ref::steal(reinterpret_cast<PyObject*>(
+        PyCode_NewEmpty(where.file_name(), definition.qualname, static_cast<int>(where.line()))));
 
     auto* function = PyObject_GC_New(FunctionObject, reinterpret_cast<PyTypeObject*>(type));
     if (function == nullptr) throw PyError{};
@@ -368,6 +383,7 @@ Ref make_function(PyObject* type, const Definition& definition, PyObject* global
     function->parameter_names = parameter_names.release();
     function->statements = statements.release();
     function->names = Py_NewRef(names);
+    function->code = code.release();
     function->kwdefaults = Py_NewRef(Py_None);
     function->dict = nullptr;
     function->weakreflist = nullptr;

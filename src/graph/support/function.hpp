@@ -21,6 +21,7 @@ struct FunctionObject {
     PyObject* parameter_names; // tuple of str, the positional-or-keyword parameters
     PyObject* statements;      // tuple of (text, kwnames) pairs
     PyObject* names;           // capsule holding the Names
+    PyObject* code;            // code object of the operation's traceback entries
     PyObject* kwdefaults;      // dict or None; there are no keyword-only parameters to use it
     PyObject* dict;
     PyObject* weakreflist;

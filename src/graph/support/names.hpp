@@ -13,7 +13,7 @@ namespace graph {
 #define GRAPH_NAMES(X)                                                                         \
     /* driver, session, result, record and node */                                             \
     GRAPH_NAME(X, session) GRAPH_NAME(X, run) GRAPH_NAME(X, single) GRAPH_NAME(X, get)         \
-    GRAPH_NAME(X, __enter__) GRAPH_NAME(X, __exit__)                                           \
+    GRAPH_NAME(X, consume) GRAPH_NAME(X, __enter__) GRAPH_NAME(X, __exit__)                    \
     /* module globals and the standard modules */                                              \
     GRAPH_NAME(X, __name__) GRAPH_NAME(X, logging) GRAPH_NAME(X, getLogger)                    \
     GRAPH_NAME(X, logger) GRAPH_NAME(X, warning) GRAPH_NAME(X, error)                          \

@@ -5,6 +5,8 @@
 #include "support/failure.hpp"
 #include "support/py.hpp"
 
+#include <source_location>
+
 namespace graph {
 
 namespace detail {
@@ -38,7 +40,11 @@ inline bool exit_handles(PyObject* exit) {
 /// Opens a session on `driver`, runs `block(session)` in it and closes it on every path.
 /// Returns what the block returned, or an empty Ref when the block ran to its end without a
 /// value or its failure was reported as handled by the session's exit.
-template <class Block> Ref with_session(const Call& call, Arg driver, Block&& block) {
+/// A failure leaving the block gets the operation's traceback entry at the caller's line before
+/// the session's exit sees it.
+template <class Block>
+Ref with_session(const Call& call, Arg driver, Block&& block,
+                 std::source_location where = std::source_location::current()) {
     const Names& names = call.names;
     Ref manager = call_method(driver, names.session);
     Ref enter =
@@ -53,6 +59,7 @@ template <class Block> Ref with_session(const Call& call, Arg driver, Block&& bl
         result = block(session);
     } catch (...) {
         set_error_from_cpp();
+        call.trace(static_cast<int>(where.line()));
         if (detail::exit_handles(exit.get())) return Ref();
         throw PyError{};
     }
@@ -80,6 +87,14 @@ inline Ref run(Arg run_method, BoundStatement statement, std::initializer_list<A
     Py_ssize_t count = 1;
     for (Arg value : values) stack[count++] = value.get();
     return Ref::steal(PyObject_Vectorcall(run_method.get(), stack, 1, statement.kwnames));
+}
+
+/// Runs a write `statement` and consumes its result inside the session, so that the server's
+/// answer to the write (a failed commit too) reaches the operation and not the session's close.
+inline void write(const Call& call, Arg run_method, BoundStatement statement,
+                  std::initializer_list<Arg> values) {
+    Ref result = run(run_method, statement, values);
+    call_method(result, call.names.consume);
 }
 
 } // namespace graph
