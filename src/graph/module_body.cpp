@@ -5,7 +5,6 @@
 #include "docstrings.hpp"
 #include "support/function.hpp"
 #include "support/globals.hpp"
-#include "support/imports.hpp"
 #include "support/py.hpp"
 
 #include <initializer_list>
@@ -18,7 +17,10 @@ Ref name_text(const char* name) { return Ref::steal(PyUnicode_InternFromString(n
 
 // At module level the locals are the module's namespace.
 Ref import_module(PyObject* globals, const char* name, PyObject* fromlist = nullptr) {
-    return import_name(PyEval_GetBuiltins(), name_text(name).get(), globals, globals, fromlist);
+    PyObject* builtins = PyEval_GetBuiltins();
+    Ref import_key = name_text("__import__");
+    return import_name(builtins, import_key.get(), name_text(name).get(), globals, globals,
+                       fromlist);
 }
 
 // module.__spec__._initializing, as _PyModuleSpec_IsInitializing() reads it; failures are false.
@@ -95,12 +97,12 @@ Ref make_annotations(const Definition& definition, PyObject* globals, PyObject* 
 void graph_module_body(PyObject* module) {
     PyObject* globals = PyModule_GetDict(module);
     PyObject* builtins = PyEval_GetBuiltins();
-    Ref names = make_names_capsule();
-    const Names& n = names_of(names.get());
+    Ref state = make_state_capsule();
+    const Names& n = state_of(state.get()).names;
     Ref function_type = make_function_type(module);
     auto make = [&](const Definition& definition) {
         Ref annotations = make_annotations(definition, globals, builtins);
-        return make_function(function_type.get(), definition, globals, names.get(),
+        return make_function(function_type.get(), definition, globals, state.get(),
                              annotations.get());
     };
 

@@ -273,8 +273,8 @@ def test_context_manager_protocol_is_looked_up_on_the_type(graph, log, manager, 
 
     assert progress(graph, Driver()) is False
     assert log.lines == [("error", "Failed to update investigation progress: " + message)]
-    if manager is EnterOnly:
-        assert made[0].entered
+    # As the with statement: both methods are looked up before __enter__ is called.
+    assert not hasattr(made[0], "entered")
 
 
 def test_exit_result_is_truth_tested_and_its_failure_caught(graph, log):

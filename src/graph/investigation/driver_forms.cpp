@@ -23,8 +23,7 @@ template <PyObject* Names::* method> Ref store_form(Call& call) {
 // form(driver, investigation_id=None, **kwargs): storage.method(**kwargs)
 template <PyObject* Names::* method> Ref query_form(Call& call) {
     Ref storage = new_storage(call, call.arg(0), call.arg(1));
-    Ref bound = attr(storage, call.names.*method);
-    return Ref::steal(PyObject_VectorcallDict(bound.get(), nullptr, 0, call.arg(2)));
+    return graph::method(storage, call.names.*method).call_dict({}, call.arg(2));
 }
 
 } // namespace

@@ -46,9 +46,9 @@ Ref get_hypotheses(Call& call) {
                 Ref result;
                 if (truthy(investigation_id)) {
                     result =
-                        run(attr(session, n.run), call.statement(0), {investigation_id, limit});
+                        run(method(session, n.run), call.statement(0), {investigation_id, limit});
                 } else {
-                    result = run(attr(session, n.run), call.statement(1), {limit});
+                    result = run(method(session, n.run), call.statement(1), {limit});
                 }
                 Ref hypotheses = new_list();
                 for_each(result,

@@ -7,13 +7,12 @@ namespace graph {
 
 namespace {
 
-Ref half() { return Ref::steal(PyFloat_FromDouble(0.5)); }
 Ref zero() { return Ref::steal(PyLong_FromLong(0)); }
 
 // `record["confidence"]`, or 0.5 when nothing is stored: a stored 0.0 is a confidence too.
 Ref stored_confidence(const Call& call, Arg record) {
     Ref value = item(record, call.names.confidence);
-    return value.get() == Py_None ? half() : value;
+    return value.get() == Py_None ? Ref::borrow(call.state.half.get()) : value;
 }
 
 // NodeStatus(record["status"] or "open"), the global read first.
@@ -22,6 +21,18 @@ Ref status_member(const Call& call, Arg record) {
     Ref stored = column_or(record, call.names.status, call.names.open);
     return graph::call(node_status, {stored});
 }
+
+constexpr Keywords FINDING_FIELDS = {{&Names::id, &Names::statement, &Names::confidence,
+                                      &Names::evidence, &Names::category, &Names::source,
+                                      &Names::parent_id, &Names::parent_type}};
+
+constexpr Keywords CHALLENGE_FIELDS = {{&Names::id, &Names::statement, &Names::challenge_type,
+                                        &Names::priority, &Names::status, &Names::parent_context,
+                                        &Names::parent_id, &Names::parent_type, &Names::depth}};
+
+constexpr Keywords HYPOTHESIS_FIELDS = {{&Names::id, &Names::statement, &Names::rationale,
+                                         &Names::test, &Names::confidence, &Names::status,
+                                         &Names::parent_id, &Names::parent_type}};
 
 } // namespace
 
@@ -36,14 +47,9 @@ Ref finding_from_row(const Call& call, Arg r) {
     Ref source = item(r, n.source);
     Ref parent_id = item(r, n.parent_id);
     Ref parent_type = item(r, n.parent_type);
-    return call_keywords(cls, {{n.id, id},
-                               {n.statement, statement},
-                               {n.confidence, confidence},
-                               {n.evidence, evidence},
-                               {n.category, category},
-                               {n.source, source},
-                               {n.parent_id, parent_id},
-                               {n.parent_type, parent_type}});
+    return call_keywords(
+        cls, call.keywords(FINDING_FIELDS),
+        {id, statement, confidence, evidence, category, source, parent_id, parent_type});
 }
 
 Ref challenge_from_row(const Call& call, Arg r) {
@@ -58,15 +64,9 @@ Ref challenge_from_row(const Call& call, Arg r) {
     Ref parent_id = item(r, n.parent_id);
     Ref parent_type = item(r, n.parent_type);
     Ref depth = column_or(r, n.depth, zero());
-    return call_keywords(cls, {{n.id, id},
-                               {n.statement, statement},
-                               {n.challenge_type, challenge_type},
-                               {n.priority, priority},
-                               {n.status, status},
-                               {n.parent_context, parent_context},
-                               {n.parent_id, parent_id},
-                               {n.parent_type, parent_type},
-                               {n.depth, depth}});
+    return call_keywords(cls, call.keywords(CHALLENGE_FIELDS),
+                         {id, statement, challenge_type, priority, status, parent_context,
+                          parent_id, parent_type, depth});
 }
 
 Ref hypothesis_from_row(const Call& call, Arg r) {
@@ -80,14 +80,9 @@ Ref hypothesis_from_row(const Call& call, Arg r) {
     Ref status = status_member(call, r);
     Ref parent_id = item(r, n.parent_id);
     Ref parent_type = item(r, n.parent_type);
-    return call_keywords(cls, {{n.id, id},
-                               {n.statement, statement},
-                               {n.rationale, rationale},
-                               {n.test, test},
-                               {n.confidence, confidence},
-                               {n.status, status},
-                               {n.parent_id, parent_id},
-                               {n.parent_type, parent_type}});
+    return call_keywords(
+        cls, call.keywords(HYPOTHESIS_FIELDS),
+        {id, statement, rationale, test, confidence, status, parent_id, parent_type});
 }
 
 } // namespace graph

@@ -59,7 +59,7 @@ constexpr Statement STORE_CHALLENGE_QUERY = {
 /// `challenge.resolution_attempts[-2:] if challenge.resolution_attempts else []`
 Ref recent_attempts_of(const Call& call, Arg challenge) {
     if (!truthy(attr(challenge, call.names.resolution_attempts))) return new_list();
-    return last_two(attr(challenge, call.names.resolution_attempts));
+    return call.last_two(attr(challenge, call.names.resolution_attempts));
 }
 
 Ref store_challenge(Call& call) {
@@ -89,7 +89,7 @@ Ref store_challenge(Call& call) {
             Ref metadata_json = json_text_or(call, json, challenge, n.metadata, n.empty_dict_json);
 
             with_session(call, attr(self, n.driver), [&](const Ref& session) {
-                Ref run_method = attr(session, n.run);
+                Method run_method = method(session, n.run);
                 Ref id = attr(challenge, n.id);
                 Ref statement = attr(challenge, n.statement);
                 Ref challenge_type = attr(challenge, n.challenge_type);

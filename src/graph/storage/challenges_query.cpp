@@ -34,6 +34,9 @@ Ref fragment(const Call& call, Fragment which) { return Ref::borrow(call.stateme
 
 Ref joined(Arg head, Arg more) { return Ref::steal(PyUnicode_Concat(head.get(), more.get())); }
 
+constexpr Keywords CHALLENGE_FIELDS = {{&Names::id, &Names::statement, &Names::challenge_type,
+                                        &Names::priority, &Names::status, &Names::parent_context}};
+
 Ref get_challenges(Call& call) {
     const Names& n = call.names;
     PyObject* self = call.arg(0);
@@ -62,10 +65,8 @@ Ref get_challenges(Call& call) {
 
                     // The only statement run with a parameter dictionary: session.run(query,
                     // **params)
-                    Ref run_method = attr(session, n.run);
-                    Ref args = Ref::steal(PyTuple_Pack(1, query.get()));
-                    Ref result =
-                        Ref::steal(PyObject_Call(run_method.get(), args.get(), params.get()));
+                    Method run_method = method(session, n.run);
+                    Ref result = run_method.call_dict({query}, params.get());
 
                     Ref challenges = new_list();
                     for_each(result, [&](const Ref& record) {
@@ -79,13 +80,10 @@ Ref get_challenges(Call& call) {
                         Ref stored_status = call_method(c, n.get, {n.status, n.open});
                         Ref member = graph::call(node_status, {stored_status});
                         Ref parent_context = call_method(c, n.get, {n.parent_context});
-                        append(challenges, call_keywords(challenge_class,
-                                                         {{n.id, id},
-                                                          {n.statement, statement},
-                                                          {n.challenge_type, challenge_type},
-                                                          {n.priority, priority},
-                                                          {n.status, member},
-                                                          {n.parent_context, parent_context}}));
+                        append(challenges,
+                               call_keywords(challenge_class, call.keywords(CHALLENGE_FIELDS),
+                                             {id, statement, challenge_type, priority, member,
+                                              parent_context}));
                     });
                     return challenges;
                 }));

@@ -71,7 +71,7 @@ Ref store_finding(Call& call) {
         call, "Failed to store finding: ",
         [&] {
             with_session(call, attr(self, n.driver), [&](const Ref& session) {
-                Ref run_method = attr(session, n.run);
+                Method run_method = method(session, n.run);
                 Ref id = attr(finding, n.id);
                 Ref statement = attr(finding, n.statement);
                 Ref confidence = attr(finding, n.confidence);

@@ -30,6 +30,9 @@ constexpr Statement ALL_FINDINGS_QUERY = {
     {"min_confidence", "limit"},
 };
 
+constexpr Keywords FINDING_FIELDS = {{&Names::id, &Names::statement, &Names::confidence,
+                                      &Names::evidence, &Names::category, &Names::source}};
+
 Ref get_findings(Call& call) {
     const Names& n = call.names;
     PyObject* self = call.arg(0);
@@ -45,11 +48,11 @@ Ref get_findings(Call& call) {
                 with_session(call, attr(self, n.driver), [&](const Ref& session) {
                     Ref result;
                     if (truthy(inv_id)) {
-                        result = run(attr(session, n.run), call.statement(0),
+                        result = run(method(session, n.run), call.statement(0),
                                      {inv_id, min_confidence, limit});
                     } else {
                         result =
-                            run(attr(session, n.run), call.statement(1), {min_confidence, limit});
+                            run(method(session, n.run), call.statement(1), {min_confidence, limit});
                     }
                     Ref findings = new_list();
                     for_each(result, [&](const Ref& record) {
@@ -61,12 +64,9 @@ Ref get_findings(Call& call) {
                         Ref evidence = call_method(f, n.get, {n.evidence});
                         Ref category = call_method(f, n.get, {n.category, n.finding_category});
                         Ref source = call_method(f, n.get, {n.source});
-                        append(findings, call_keywords(finding_class, {{n.id, id},
-                                                                       {n.statement, statement},
-                                                                       {n.confidence, confidence},
-                                                                       {n.evidence, evidence},
-                                                                       {n.category, category},
-                                                                       {n.source, source}}));
+                        append(findings, call_keywords(finding_class, call.keywords(FINDING_FIELDS),
+                                                       {id, statement, confidence, evidence,
+                                                        category, source}));
                     });
                     return findings;
                 }));

@@ -86,7 +86,7 @@ Ref store_hypothesis(Call& call) {
                 json_text_or(call, json, hypothesis, n.contradicting_evidence, Py_None);
 
             with_session(call, attr(self, n.driver), [&](const Ref& session) {
-                Ref run_method = attr(session, n.run);
+                Method run_method = method(session, n.run);
                 Ref id = attr(hypothesis, n.id);
                 Ref statement = attr(hypothesis, n.statement);
                 Ref rationale = attr(hypothesis, n.rationale);

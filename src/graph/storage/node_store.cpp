@@ -51,7 +51,7 @@ Ref store_node(Call& call) {
         call, "Failed to store node: ",
         [&] {
             with_session(call, attr(self, n.driver), [&](const Ref& session) {
-                Ref run_method = attr(session, n.run);
+                Method run_method = method(session, n.run);
                 Ref id = attr(node, n.id);
                 Ref content = attr(node, n.content);
                 Ref node_type = member_value(call, node, n.node_type);
@@ -71,16 +71,16 @@ Ref store_node(Call& call) {
             // Each item in a session of its own, after the node's has closed, so that the
             // items' statements find the node. The children's results are not ours to report.
             for_each(attr(node, n.findings), [&](const Ref& finding) {
-                Ref store = attr(self, n.store_finding);
-                graph::call(store, {finding, inv_id, attr(node, n.id)});
+                Method store = method(self, n.store_finding);
+                store({finding, inv_id, attr(node, n.id)});
             });
             for_each(attr(node, n.challenges), [&](const Ref& challenge) {
-                Ref store = attr(self, n.store_challenge);
-                graph::call(store, {challenge, inv_id, attr(node, n.id)});
+                Method store = method(self, n.store_challenge);
+                store({challenge, inv_id, attr(node, n.id)});
             });
             for_each(attr(node, n.hypotheses), [&](const Ref& hypothesis) {
-                Ref store = attr(self, n.store_hypothesis);
-                graph::call(store, {hypothesis, inv_id});
+                Method store = method(self, n.store_hypothesis);
+                store({hypothesis, inv_id});
             });
             return boolean(true);
         },

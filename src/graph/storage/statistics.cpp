@@ -52,9 +52,9 @@ Ref get_statistics(Call& call) {
                 with_session(call, attr(self, n.driver), [&](const Ref& session) {
                     Ref result;
                     if (truthy(inv_id)) {
-                        result = run(attr(session, n.run), call.statement(0), {inv_id});
+                        result = run(method(session, n.run), call.statement(0), {inv_id});
                     } else {
-                        result = run(attr(session, n.run), call.statement(1));
+                        result = run(method(session, n.run), call.statement(1));
                     }
                     // Not tested: a None record fails at the first column, into the handler.
                     Ref record = call_method(result, n.single);

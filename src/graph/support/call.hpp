@@ -5,6 +5,7 @@
 #include "support/binder.hpp"
 #include "support/function.hpp"
 #include "support/globals.hpp"
+#include "support/py.hpp"
 #include "support/traceback.hpp"
 
 namespace graph {
@@ -18,18 +19,30 @@ struct BoundStatement {
 class Call {
 public:
     Call(FunctionObject* function, const BoundArguments& arguments) noexcept
-        : names(names_of(function->names)), function_(function), arguments_(arguments) {}
+        : names(function->state->names), state(*function->state), function_(function),
+          arguments_(arguments) {}
 
     /// The argument bound to parameter `index` (the ** dictionary comes last); borrowed.
     PyObject* arg(std::size_t index) const noexcept { return arguments_.slots[index]; }
 
     /// The module global `name`, looked up now.
     Ref global(PyObject* name) const {
-        return lookup_global(function_->globals, function_->builtins, name);
+        return state.lookups.global(function_->globals, function_->builtins, name);
+    }
+
+    /// `module.name`, read now.
+    Ref module_attribute(Arg module, PyObject* name) const {
+        return state.lookups.attribute(module.get(), name);
     }
 
     /// Adds the operation's traceback entry at `line` of its source file to the pending failure.
     void trace(int line) const noexcept { add_traceback_entry(function_, line); }
+
+    /// The keyword-names tuple of `keywords`, made once per module object; borrowed.
+    PyObject* keywords(const Keywords& keywords) const { return state.keyword_names(keywords); }
+
+    /// `object[-2:]`
+    Ref last_two(Arg object) const { return item(object, state.last_two); }
 
     PyObject* module_globals() const noexcept { return function_->globals; }
     PyObject* module_builtins() const noexcept { return function_->builtins; }
@@ -42,6 +55,7 @@ public:
     }
 
     const Names& names;
+    ModuleState& state;
 
 private:
     FunctionObject* function_;

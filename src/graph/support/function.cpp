@@ -65,7 +65,7 @@ int function_traverse(PyObject* self, visitproc visit, void* arg) {
     Py_VISIT(function->builtins);
     Py_VISIT(function->parameter_names);
     Py_VISIT(function->statements);
-    Py_VISIT(function->names);
+    Py_VISIT(function->state_capsule);
     Py_VISIT(function->code);
     Py_VISIT(function->kwdefaults);
     Py_VISIT(function->dict);
@@ -76,7 +76,7 @@ int function_traverse(PyObject* self, visitproc visit, void* arg) {
 // qualname become "" (they may be str subclasses in a cycle), defaults and annotations None.
 int function_clear(PyObject* self) {
     FunctionObject* function = as_function(self);
-    PyObject* empty = names_of(function->names).empty;
+    PyObject* empty = function->state->names.empty;
     Py_SETREF(function->name, Py_NewRef(empty));
     Py_SETREF(function->qualname, Py_NewRef(empty));
     Py_SETREF(function->defaults, Py_NewRef(Py_None));
@@ -103,7 +103,7 @@ void function_dealloc(PyObject* self) {
     Py_CLEAR(function->kwdefaults);
     Py_CLEAR(function->parameter_names);
     Py_CLEAR(function->statements);
-    Py_CLEAR(function->names);
+    Py_CLEAR(function->state_capsule);
     Py_CLEAR(function->code);
     type->tp_free(self);
     Py_DECREF(type);
@@ -340,10 +340,11 @@ Ref make_function_type(PyObject* module) {
     return Ref::steal(PyType_FromModuleAndSpec(module, &function_type_spec, nullptr));
 }
 
-Ref make_function(PyObject* type, const Definition& definition, PyObject* globals, PyObject* names,
-                  PyObject* annotations) {
+Ref make_function(PyObject* type, const Definition& definition, PyObject* globals,
+                  PyObject* state_capsule, PyObject* annotations) {
     Ref builtins = Ref::borrow(PyEval_GetBuiltins());
-    Ref module_name = lookup_global(globals, builtins.get(), names_of(names).__name__);
+    ModuleState& state = state_of(state_capsule);
+    Ref module_name = lookup_global(globals, builtins.get(), state.names.__name__);
 
     Ref parameter_names = make_tuple(definition.parameters.size());
     Py_ssize_t i = 0;
@@ -382,7 +383,8 @@ Ref make_function(PyObject* type, const Definition& definition, PyObject* global
     function->builtins = builtins.release();
     function->parameter_names = parameter_names.release();
     function->statements = statements.release();
-    function->names = Py_NewRef(names);
+    function->state_capsule = Py_NewRef(state_capsule);
+    function->state = &state;
     function->code = code.release();
     function->kwdefaults = Py_NewRef(Py_None);
     function->dict = nullptr;

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "support/definition.hpp"
-#include "support/names.hpp"
+#include "support/module_state.hpp"
 
 namespace graph {
 
@@ -20,7 +20,8 @@ struct FunctionObject {
     PyObject* builtins;
     PyObject* parameter_names; // tuple of str, the positional-or-keyword parameters
     PyObject* statements;      // tuple of (text, kwnames) pairs
-    PyObject* names;           // capsule holding the Names
+    PyObject* state_capsule;   // owns the module object's shared state
+    ModuleState* state;        // what that capsule holds
     PyObject* code;            // code object of the operation's traceback entries
     PyObject* kwdefaults;      // dict or None; there are no keyword-only parameters to use it
     PyObject* dict;
@@ -31,7 +32,7 @@ struct FunctionObject {
 Ref make_function_type(PyObject* module);
 
 /// Makes one definition object of `type`; annotations are given ready-made.
-Ref make_function(PyObject* type, const Definition& definition, PyObject* globals, PyObject* names,
-                  PyObject* annotations);
+Ref make_function(PyObject* type, const Definition& definition, PyObject* globals,
+                  PyObject* state_capsule, PyObject* annotations);
 
 } // namespace graph

@@ -3,26 +3,25 @@
 
 #include "support/call.hpp"
 #include "support/failure.hpp"
-#include "support/imports.hpp"
 #include "support/py.hpp"
 
 namespace graph {
 
 /// `import json` inside the operation, on every call.
 inline Ref import_json(const Call& call) {
-    return import_name(call.module_builtins(), call.names.json, call.module_globals(), Py_None,
-                       nullptr);
+    return import_name(call.module_builtins(), call.names.__import__, call.names.json,
+                       call.module_globals(), Py_None, nullptr);
 }
 
 /// `json.dumps(value)`
 inline Ref dumps(const Call& call, Arg json, Arg value) {
-    return call_method(json, call.names.dumps, {value});
+    return graph::call(call.module_attribute(json, call.names.dumps), {value});
 }
 
 /// `json.dumps(item.name) if item.name else fallback`: the attribute is read again when true.
 inline Ref json_text_or(const Call& call, Arg json, Arg item, PyObject* name, Arg fallback) {
     if (!truthy(attr(item, name))) return Ref::borrow(fallback.get());
-    Ref method = attr(json, call.names.dumps);
+    Ref method = call.module_attribute(json, call.names.dumps);
     Ref value = attr(item, name);
     return graph::call(method, {value});
 }
@@ -36,14 +35,14 @@ template <class Empty> Ref read_back(const Call& call, Arg json, Arg value, Empt
         int is_text =
             PyObject_IsInstance(value.get(), reinterpret_cast<PyObject*>(&PyUnicode_Type));
         check(is_text);
-        if (is_text) return call_method(json, call.names.loads, {value});
+        if (is_text) return graph::call(call.module_attribute(json, call.names.loads), {value});
         return Ref::borrow(value.get());
     } catch (const PyError&) {
     }
     Failure failure;
     {
         Handling handling(failure);
-        Ref decode_error = attr(json, call.names.JSONDecodeError);
+        Ref decode_error = call.module_attribute(json, call.names.JSONDecodeError);
         if (!PyExceptionClass_Check(decode_error.get())) {
             PyErr_SetString(
                 PyExc_TypeError,

@@ -1,6 +1,5 @@
 // Interned texts that the operations use: attribute and parameter names, column aliases and the
-// fixed default values. One set is made per module object and owned through a capsule by every
-// definition object, so nothing is shared between module objects or interpreters.
+// fixed default values. One set is made per module object, as part of its shared state.
 #pragma once
 
 #include "support/ref.hpp"
@@ -15,7 +14,8 @@ namespace graph {
     GRAPH_NAME(X, session) GRAPH_NAME(X, run) GRAPH_NAME(X, single) GRAPH_NAME(X, get)         \
     GRAPH_NAME(X, consume) GRAPH_NAME(X, __enter__) GRAPH_NAME(X, __exit__)                    \
     /* module globals and the standard modules */                                              \
-    GRAPH_NAME(X, __name__) GRAPH_NAME(X, logging) GRAPH_NAME(X, getLogger)                    \
+    GRAPH_NAME(X, __name__) GRAPH_NAME(X, __import__) GRAPH_NAME(X, logging)                   \
+    GRAPH_NAME(X, getLogger)                                                                   \
     GRAPH_NAME(X, logger) GRAPH_NAME(X, warning) GRAPH_NAME(X, error)                          \
     GRAPH_NAME(X, datetime) GRAPH_NAME(X, now) GRAPH_NAME(X, isoformat)                        \
     GRAPH_NAME(X, json) GRAPH_NAME(X, dumps) GRAPH_NAME(X, loads) GRAPH_NAME(X, JSONDecodeError) \
@@ -69,10 +69,5 @@ struct Names {
 private:
     void clear() noexcept;
 };
-
-/// A capsule that owns a new Names; definition objects keep it alive.
-Ref make_names_capsule();
-/// The Names held by a capsule made by make_names_capsule().
-const Names& names_of(PyObject* capsule) noexcept;
 
 } // namespace graph

@@ -2,6 +2,7 @@
 // failure, so an operation reads as straight-line code.
 #pragma once
 
+#include "support/fast_paths.hpp"
 #include "support/ref.hpp"
 
 #include <initializer_list>
@@ -45,29 +46,24 @@ inline Ref call(Arg callable, std::initializer_list<Arg> args = {}) {
     return Ref::steal(PyObject_Vectorcall(callable.get(), stack, count, nullptr));
 }
 
-/// One keyword argument of call_keywords().
-struct Keyword {
-    PyObject* name;
-    Arg value;
-};
-
-/// `callable(name=value, ...)`, keywords only, in the order given.
-inline Ref call_keywords(Arg callable, std::initializer_list<Keyword> keywords) {
+/// `callable(name=value, ...)`, keywords only: one value for each name of the tuple `kwnames`.
+inline Ref call_keywords(Arg callable, PyObject* kwnames, std::initializer_list<Arg> values) {
     PyObject* stack[16];
-    if (keywords.size() > std::size(stack)) too_many_arguments();
-    Ref kwnames = Ref::steal(PyTuple_New(static_cast<Py_ssize_t>(keywords.size())));
-    Py_ssize_t count = 0;
-    for (const Keyword& keyword : keywords) {
-        PyTuple_SET_ITEM(kwnames.get(), count, Py_NewRef(keyword.name));
-        stack[count++] = keyword.value.get();
+    if (values.size() > std::size(stack) ||
+        static_cast<Py_ssize_t>(values.size()) != PyTuple_GET_SIZE(kwnames)) {
+        too_many_arguments();
     }
-    return Ref::steal(PyObject_Vectorcall(callable.get(), stack, 0, kwnames.get()));
+    std::size_t count = 0;
+    for (Arg value : values) stack[count++] = value.get();
+    return Ref::steal(PyObject_Vectorcall(callable.get(), stack, 0, kwnames));
 }
+
+/// `object.name`, read to be called later.
+inline Method method(Arg object, PyObject* name) { return Method(object.get(), name); }
 
 /// `object.name(args...)`: the attribute is read first, then called.
 inline Ref call_method(Arg object, PyObject* name, std::initializer_list<Arg> args = {}) {
-    Ref method = attr(object, name);
-    return call(method, args);
+    return Method(object.get(), name)(args);
 }
 
 inline Ref text(std::string_view value) {
@@ -86,13 +82,6 @@ inline void set_item(Arg dict, PyObject* key, Arg value) {
 }
 inline Ref item(Arg object, Arg key) {
     return Ref::steal(PyObject_GetItem(object.get(), key.get()));
-}
-
-/// `object[-2:]`
-inline Ref last_two(Arg object) {
-    Ref start = Ref::steal(PyLong_FromLong(-2));
-    Ref slice = Ref::steal(PySlice_New(start.get(), nullptr, nullptr));
-    return item(object, slice);
 }
 
 /// The next item of `iterator`, or an empty Ref at its end.

@@ -11,25 +11,12 @@ namespace graph {
 
 namespace detail {
 
-// A special method looked up on the type and bound to `object`, as the with statement does.
-inline Ref lookup_special(PyObject* object, PyObject* name, const char* missing) {
-    PyObject* found = _PyType_Lookup(Py_TYPE(object), name);
-    if (found == nullptr) {
-        PyErr_Format(PyExc_TypeError, missing, Py_TYPE(object)->tp_name);
-        throw PyError{};
-    }
-    if (descrgetfunc get = Py_TYPE(found)->tp_descr_get) {
-        return Ref::steal(get(found, object, reinterpret_cast<PyObject*>(Py_TYPE(object))));
-    }
-    return Ref::borrow(found);
-}
-
 // Gives the failure to the exit; true when the exit reports it as handled.
-inline bool exit_handles(PyObject* exit) {
+inline bool exit_handles(const Method& exit) {
     Failure failure;
     {
         Handling handling(failure);
-        Ref handled = call(exit, {failure.type(), failure.value(), failure.traceback()});
+        Ref handled = exit({failure.type(), failure.value(), failure.traceback()});
         if (truthy(handled)) return true;
     }
     failure.raise();
@@ -47,23 +34,22 @@ Ref with_session(const Call& call, Arg driver, Block&& block,
                  std::source_location where = std::source_location::current()) {
     const Names& names = call.names;
     Ref manager = call_method(driver, names.session);
-    Ref enter =
-        detail::lookup_special(manager.get(), names.__enter__,
-                               "'%.200s' object does not support the context manager protocol");
-    Ref session = graph::call(enter);
-    Ref exit = detail::lookup_special(
+    Method enter = Method::special(manager.get(), names.__enter__,
+                                   "'%.200s' object does not support the context manager protocol");
+    Method exit = Method::special(
         manager.get(), names.__exit__,
         "'%.200s' object does not support the context manager protocol (missed __exit__ method)");
+    Ref session = enter();
     Ref result;
     try {
         result = block(session);
     } catch (...) {
         set_error_from_cpp();
         call.trace(static_cast<int>(where.line()));
-        if (detail::exit_handles(exit.get())) return Ref();
+        if (detail::exit_handles(exit)) return Ref();
         throw PyError{};
     }
-    graph::call(exit, {Py_None, Py_None, Py_None});
+    exit({Py_None, Py_None, Py_None});
     return result;
 }
 
@@ -76,22 +62,24 @@ inline Ref returned_or_none(Ref returned) { return returned ? returned : none();
 inline Ref returned_or_true(Ref returned) { return returned ? returned : boolean(true); }
 
 /// Runs `statement` with its keyword parameters, given in the statement's order.
-inline Ref run(Arg run_method, BoundStatement statement, std::initializer_list<Arg> values = {}) {
-    PyObject* stack[24];
+inline Ref run(const Method& run_method, BoundStatement statement,
+               std::initializer_list<Arg> values = {}) {
+    PyObject* stack[24]; // stack[0] is left for the session
     Py_ssize_t expected = statement.kwnames ? PyTuple_GET_SIZE(statement.kwnames) : 0;
-    if (static_cast<Py_ssize_t>(values.size()) != expected || values.size() >= std::size(stack)) {
+    if (static_cast<Py_ssize_t>(values.size()) != expected ||
+        values.size() + 2 > std::size(stack)) {
         PyErr_SetString(PyExc_SystemError, "graph: statement run with the wrong parameters");
         throw PyError{};
     }
-    stack[0] = statement.text;
-    Py_ssize_t count = 1;
+    stack[1] = statement.text;
+    std::size_t count = 2;
     for (Arg value : values) stack[count++] = value.get();
-    return Ref::steal(PyObject_Vectorcall(run_method.get(), stack, 1, statement.kwnames));
+    return run_method.vectorcall(stack + 1, 1, statement.kwnames);
 }
 
 /// Runs a write `statement` and consumes its result inside the session, so that the server's
 /// answer to the write (a failed commit too) reaches the operation and not the session's close.
-inline void write(const Call& call, Arg run_method, BoundStatement statement,
+inline void write(const Call& call, const Method& run_method, BoundStatement statement,
                   std::initializer_list<Arg> values) {
     Ref result = run(run_method, statement, values);
     call_method(result, call.names.consume);

@@ -1,0 +1,158 @@
+#include "support/fast_paths.hpp"
+
+#include "support/globals.hpp"
+#include "support/py.hpp"
+
+#include <cstring>
+
+namespace graph {
+
+// --- method calls with `self` in the argument slot ---
+
+Method::Method(PyObject* object, PyObject* name) {
+    PyObject* found = nullptr;
+    // 1: an unbound method of the type, for `object`; 0: the attribute itself, or an error.
+    int unbound = _PyObject_GetMethod(object, name, &found);
+    callable_ = Ref::steal(found);
+    if (unbound) self_ = Ref::borrow(object);
+}
+
+Method Method::special(PyObject* object, PyObject* name, const char* missing) {
+    PyTypeObject* type = Py_TYPE(object);
+    PyObject* found = _PyType_Lookup(type, name);
+    if (found == nullptr) {
+        PyErr_Format(PyExc_TypeError, missing, type->tp_name);
+        throw PyError{};
+    }
+    Method special;
+    special.callable_ = Ref::borrow(found);
+    if (PyType_HasFeature(Py_TYPE(found), Py_TPFLAGS_METHOD_DESCRIPTOR)) {
+        special.self_ = Ref::borrow(object);
+    } else if (descrgetfunc get = Py_TYPE(found)->tp_descr_get) {
+        special.callable_ = Ref::steal(get(found, object, reinterpret_cast<PyObject*>(type)));
+    }
+    return special;
+}
+
+Ref Method::vectorcall(PyObject** args, std::size_t nargs, PyObject* kwnames) const {
+    if (self_) {
+        args[-1] = self_.get();
+        return Ref::steal(PyObject_Vectorcall(callable_.get(), args - 1, nargs + 1, kwnames));
+    }
+    return Ref::steal(PyObject_Vectorcall(callable_.get(), args,
+                                          nargs | PY_VECTORCALL_ARGUMENTS_OFFSET, kwnames));
+}
+
+Ref Method::operator()(std::initializer_list<Arg> args) const {
+    PyObject* stack[8];
+    if (args.size() >= std::size(stack)) too_many_arguments();
+    std::size_t count = 0;
+    for (Arg arg : args) stack[1 + count++] = arg.get();
+    return vectorcall(stack + 1, count, nullptr);
+}
+
+Ref Method::call_dict(std::initializer_list<Arg> args, PyObject* keywords) const {
+    PyObject* stack[8];
+    if (args.size() >= std::size(stack)) too_many_arguments();
+    std::size_t count = 0;
+    if (self_) stack[count++] = self_.get();
+    for (Arg arg : args) stack[count++] = arg.get();
+    return Ref::steal(PyObject_VectorcallDict(callable_.get(), stack, count, keywords));
+}
+
+// --- lookups guarded by dictionary version tags ---
+
+namespace {
+
+// Every change to a dictionary gives it a new tag, unique in the process (3.11's
+// ma_version_tag), so an unchanged tag means an unchanged dictionary.
+std::uint64_t version_of(PyObject* dict) noexcept {
+    _Py_COMP_DIAG_PUSH _Py_COMP_DIAG_IGNORE_DEPR_DECLS return reinterpret_cast<PyDictObject*>(dict)
+        ->ma_version_tag;
+    _Py_COMP_DIAG_POP
+}
+
+} // namespace
+
+LookupCache::Entry* LookupCache::entry_for(PyObject* name) noexcept {
+    for (Entry& entry : entries_) {
+        if (entry.name == name || entry.name == nullptr) return &entry;
+    }
+    return nullptr; // full: the generic lookup every time
+}
+
+Ref LookupCache::global(PyObject* globals, PyObject* builtins, PyObject* name) {
+    if (!PyDict_CheckExact(globals) || !PyDict_CheckExact(builtins)) {
+        return lookup_global(globals, builtins, name);
+    }
+    Entry* entry = entry_for(name);
+    if (entry == nullptr) return lookup_global(globals, builtins, name);
+    const std::uint64_t version = version_of(globals);
+    const std::uint64_t fallback_version = version_of(builtins);
+    if (entry->name == name && entry->dict == globals && entry->version == version &&
+        entry->fallback == builtins && entry->fallback_version == fallback_version) {
+        return Ref::borrow(entry->value);
+    }
+    // The tags are read before the lookup: a key's __eq__ that changes either dictionary while
+    // it runs leaves an entry that can never match.
+    Ref value = lookup_global(globals, builtins, name);
+    *entry = {name, globals, version, builtins, fallback_version, value.get()};
+    return value;
+}
+
+Ref LookupCache::attribute(PyObject* module, PyObject* name) {
+    // Nothing can be added to the module type itself, so an exact module's attribute is the
+    // one in its dictionary whenever the generic read found that one.
+    PyObject* dict = PyModule_CheckExact(module) ? PyModule_GetDict(module) : nullptr;
+    Entry* entry = dict != nullptr && PyDict_CheckExact(dict) ? entry_for(name) : nullptr;
+    if (entry == nullptr) return attr(module, name);
+    const std::uint64_t version = version_of(dict);
+    if (entry->name == name && entry->dict == dict && entry->version == version) {
+        return Ref::borrow(entry->value);
+    }
+    Ref value = attr(module, name);
+    if (version_of(dict) == version && PyDict_GetItemWithError(dict, name) == value.get()) {
+        *entry = {name, dict, version, nullptr, 0, value.get()};
+    }
+    if (PyErr_Occurred()) throw PyError{};
+    return value;
+}
+
+// --- the import machinery, while __import__ is the original ---
+
+namespace {
+
+// The builtin `__import__` of an interpreter: a built-in function of that name whose module
+// is the builtins module. No other object can be one: built-in functions cannot be made from
+// Python, and the builtins module makes this one at start-up.
+bool is_original_import(PyObject* import) {
+    if (!PyCFunction_CheckExact(import)) return false;
+    auto* function = reinterpret_cast<PyCFunctionObject*>(import);
+    if (std::strcmp(function->m_ml->ml_name, "__import__") != 0) return false;
+    PyObject* module = function->m_self;
+    if (module == nullptr || !PyModule_CheckExact(module)) return false;
+    PyModuleDef* definition = PyModule_GetDef(module);
+    return definition != nullptr && definition->m_name != nullptr &&
+           std::strcmp(definition->m_name, "builtins") == 0;
+}
+
+} // namespace
+
+Ref import_name(PyObject* builtins, PyObject* import_key, PyObject* name, PyObject* globals,
+                PyObject* locals, PyObject* fromlist) {
+    PyObject* import = PyDict_GetItemWithError(builtins, import_key);
+    if (import == nullptr) {
+        if (!PyErr_Occurred()) PyErr_SetString(PyExc_ImportError, "__import__ not found");
+        throw PyError{};
+    }
+    if (fromlist == nullptr) fromlist = Py_None;
+    if (is_original_import(import)) {
+        return Ref::steal(PyImport_ImportModuleLevelObject(name, globals, locals, fromlist, 0));
+    }
+    Ref keep = Ref::borrow(import); // the call may replace builtins.__import__
+    Ref level = Ref::steal(PyLong_FromLong(0));
+    PyObject* args[] = {name, globals, locals, fromlist, level.get()};
+    return Ref::steal(PyObject_Vectorcall(import, args, 5, nullptr));
+}
+
+} // namespace graph

@@ -1,0 +1,82 @@
+// The interpreter's own shortcuts, taken where the operations make the same steps, each beside
+// the generic path it stands for. A shortcut gives exactly what the generic path would give at
+// that moment, or steps aside for it: every guard below is what CPython 3.11 itself checks
+// (method descriptors, dictionary version tags, the original __import__). Everything that
+// depends on the interpreter's version lives in this file and its .cpp.
+#pragma once
+
+#include "support/ref.hpp"
+
+#include <array>
+#include <cstdint>
+#include <initializer_list>
+
+namespace graph {
+
+class Arg;
+
+/// `object.name` read to be called, as LOAD_METHOD reads it: a function found on the type that
+/// binds as a method (and is not shadowed by the instance) is kept unbound and called with
+/// `object` in the first argument slot; anything else is the attribute itself, bound as usual.
+class Method {
+public:
+    Method(PyObject* object, PyObject* name);
+
+    /// The special method `name` of `object`'s type, as the with statement looks it up (never
+    /// on the instance), kept unbound in the same way; TypeError `missing` (formatted with the
+    /// type's name) when the type has none.
+    static Method special(PyObject* object, PyObject* name, const char* missing);
+
+    /// The call with positional `args`.
+    Ref operator()(std::initializer_list<Arg> args = {}) const;
+
+    /// The call with `nargs` positional arguments and then one value per name in `kwnames`, at
+    /// `args`; `args[-1]` must be free for the receiver (PY_VECTORCALL_ARGUMENTS_OFFSET).
+    Ref vectorcall(PyObject** args, std::size_t nargs, PyObject* kwnames) const;
+
+    /// The call with positional `args` and the items of the dictionary `keywords` (or nullptr)
+    /// by keyword, as `f(*args, **keywords)`.
+    Ref call_dict(std::initializer_list<Arg> args, PyObject* keywords) const;
+
+private:
+    Method() = default;
+
+    Ref callable_;
+    Ref self_; // empty when callable_ is already bound
+};
+
+/// Lookups remembered by the dictionary version tags that guard them, as LOAD_GLOBAL and
+/// LOAD_ATTR_MODULE remember theirs. One per module object; a few names each.
+class LookupCache {
+public:
+    /// The module global `name` now: `globals`, then `builtins`; NameError when in neither.
+    Ref global(PyObject* globals, PyObject* builtins, PyObject* name);
+
+    /// `module.name`.
+    Ref attribute(PyObject* module, PyObject* name);
+
+    /// Forgets every remembered lookup (the values are borrowed from their dictionaries).
+    void clear() noexcept { entries_ = {}; }
+
+private:
+    struct Entry {
+        PyObject* name = nullptr; // interned, owned by the module object's names
+        PyObject* dict = nullptr;
+        std::uint64_t version = 0;
+        PyObject* fallback = nullptr; // the builtins, for a global
+        std::uint64_t fallback_version = 0;
+        PyObject* value = nullptr; // borrowed: the dictionaries hold it while the tags match
+    };
+    Entry* entry_for(PyObject* name) noexcept;
+
+    std::array<Entry, 12> entries_{};
+};
+
+/// `import name` as IMPORT_NAME runs it: through `__import__` of `builtins` (which a host may
+/// replace), with `globals`, `locals`, `fromlist` (None for a plain import) and level 0. While
+/// that is the original builtin it goes to the import machinery directly, as the interpreter
+/// does, skipping the builtin's argument parsing.
+Ref import_name(PyObject* builtins, PyObject* import_key, PyObject* name, PyObject* globals,
+                PyObject* locals, PyObject* fromlist);
+
+} // namespace graph

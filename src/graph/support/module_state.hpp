@@ -1,0 +1,46 @@
+// What the definition objects of one module object share: the interned names, the constants
+// that the operations would otherwise make at every call, and the fast paths' lookup cache.
+// Each module object makes its own, owned through a capsule by its definitions, so nothing is
+// shared between module objects or interpreters.
+#pragma once
+
+#include "support/fast_paths.hpp"
+#include "support/names.hpp"
+
+#include <array>
+#include <initializer_list>
+#include <utility>
+
+namespace graph {
+
+/// The keyword names of a call that always passes the same keywords, in order; a call site
+/// keeps one as a constant, and each module object makes its tuple once.
+struct Keywords {
+    std::initializer_list<PyObject * Names::*> names;
+};
+
+class ModuleState {
+public:
+    ModuleState();
+    ~ModuleState();
+    ModuleState(const ModuleState&) = delete;
+    ModuleState& operator=(const ModuleState&) = delete;
+
+    const Names names;
+    const Ref half;     // 0.5
+    const Ref last_two; // slice(-2, None, None)
+    LookupCache lookups;
+
+    /// The tuple of `keywords`' names, made at its first use; borrowed.
+    PyObject* keyword_names(const Keywords& keywords);
+
+private:
+    std::array<std::pair<const Keywords*, PyObject*>, 8> keyword_tuples_{};
+};
+
+/// A capsule that owns a new ModuleState.
+Ref make_state_capsule();
+/// The ModuleState held by a capsule made by make_state_capsule().
+ModuleState& state_of(PyObject* capsule) noexcept;
+
+} // namespace graph
