@@ -58,8 +58,8 @@ constexpr Statement STORE_CHALLENGE_QUERY = {
 
 /// `challenge.resolution_attempts[-2:] if challenge.resolution_attempts else []`
 Ref recent_attempts_of(const Call& call, Arg challenge) {
-    if (!truthy(attr(challenge, call.names.resolution_attempts))) return new_list();
-    return call.last_two(attr(challenge, call.names.resolution_attempts));
+    if (!truthy(attr(call, challenge, call.names.resolution_attempts))) return new_list();
+    return call.last_two(attr(call, challenge, call.names.resolution_attempts));
 }
 
 Ref store_challenge(Call& call) {
@@ -88,17 +88,17 @@ Ref store_challenge(Call& call) {
                 json_text_or(call, json, challenge, n.sub_challenges, n.empty_list_json);
             Ref metadata_json = json_text_or(call, json, challenge, n.metadata, n.empty_dict_json);
 
-            with_session(call, attr(self, n.driver), [&](const Ref& session) {
+            with_session(call, attr(call, self, n.driver), [&](const Ref& session) {
                 Method run_method = method(session, n.run);
-                Ref id = attr(challenge, n.id);
-                Ref statement = attr(challenge, n.statement);
-                Ref challenge_type = attr(challenge, n.challenge_type);
-                Ref priority = attr(challenge, n.priority);
+                Ref id = attr(call, challenge, n.id);
+                Ref statement = attr(call, challenge, n.statement);
+                Ref challenge_type = attr(call, challenge, n.challenge_type);
+                Ref priority = attr(call, challenge, n.priority);
                 Ref status = member_value(call, challenge, n.status);
-                Ref parent_context = attr(challenge, n.parent_context);
-                Ref parent_id = attr(challenge, n.parent_id);
-                Ref parent_type = attr(challenge, n.parent_type);
-                Ref depth = attr(challenge, n.depth);
+                Ref parent_context = attr(call, challenge, n.parent_context);
+                Ref parent_id = attr(call, challenge, n.parent_id);
+                Ref parent_type = attr(call, challenge, n.parent_type);
+                Ref depth = attr(call, challenge, n.depth);
                 Ref created_at = iso_text_or_now(call, challenge, n.created_at);
                 Ref resolved_at = iso_text_or_none(call, challenge, n.resolved_at);
                 write(call, run_method, call.statement(0),

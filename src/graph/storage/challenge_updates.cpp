@@ -108,7 +108,7 @@ Ref update_challenge_synthesis(Call& call) {
         [&] {
             Ref synthesis_json = dumps(call, json, synthesis_dict);
             return returned_or_true(
-                with_session(call, attr(self, n.driver), [&](const Ref& session) {
+                with_session(call, attr(call, self, n.driver), [&](const Ref& session) {
                     Ref history_list =
                         read_stored(call, session, json, call.statement(0), challenge_id, n.history,
                                     new_list, " not found for synthesis update");
@@ -138,7 +138,7 @@ Ref update_challenge_status(Call& call) {
         call, "Failed to update challenge status: ",
         [&] {
             return returned_or_true(
-                with_session(call, attr(self, n.driver), [&](const Ref& session) {
+                with_session(call, attr(call, self, n.driver), [&](const Ref& session) {
                     if (!truthy(metadata_updates)) {
                         // Without metadata nothing is read, so a missing challenge goes unnoticed.
                         write(call, method(session, n.run), call.statement(2),
@@ -171,7 +171,7 @@ Ref update_challenge_resolution_attempt(Call& call) {
         call, "Failed to update challenge resolution attempt: ",
         [&] {
             return returned_or_true(
-                with_session(call, attr(self, n.driver), [&](const Ref& session) {
+                with_session(call, attr(call, self, n.driver), [&](const Ref& session) {
                     Ref attempts_list = read_stored(call, session, json, call.statement(0),
                                                     challenge_id, n.attempts, new_list,
                                                     " not found for resolution attempt update");

@@ -49,7 +49,7 @@ Ref get_challenges(Call& call) {
         call, "Failed to get challenges: ",
         [&] {
             return returned_or_none(
-                with_session(call, attr(self, n.driver), [&](const Ref& session) {
+                with_session(call, attr(call, self, n.driver), [&](const Ref& session) {
                     Ref query = fragment(call, all_base);
                     Ref params = new_dict();
                     set_item(params, n.limit, limit);

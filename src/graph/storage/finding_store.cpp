@@ -70,19 +70,19 @@ Ref store_finding(Call& call) {
     return handle_failures(
         call, "Failed to store finding: ",
         [&] {
-            with_session(call, attr(self, n.driver), [&](const Ref& session) {
+            with_session(call, attr(call, self, n.driver), [&](const Ref& session) {
                 Method run_method = method(session, n.run);
-                Ref id = attr(finding, n.id);
-                Ref statement = attr(finding, n.statement);
-                Ref confidence = attr(finding, n.confidence);
-                Ref evidence = attr(finding, n.evidence);
-                Ref category = attr(finding, n.category);
-                Ref source = attr(finding, n.source);
-                Ref explanation = attr(finding, n.explanation);
-                Ref reasoning = attr(finding, n.reasoning);
-                Ref source_context = attr(finding, n.source_context);
-                Ref parent_id = attr(finding, n.parent_id);
-                Ref parent_type = attr(finding, n.parent_type);
+                Ref id = attr(call, finding, n.id);
+                Ref statement = attr(call, finding, n.statement);
+                Ref confidence = attr(call, finding, n.confidence);
+                Ref evidence = attr(call, finding, n.evidence);
+                Ref category = attr(call, finding, n.category);
+                Ref source = attr(call, finding, n.source);
+                Ref explanation = attr(call, finding, n.explanation);
+                Ref reasoning = attr(call, finding, n.reasoning);
+                Ref source_context = attr(call, finding, n.source_context);
+                Ref parent_id = attr(call, finding, n.parent_id);
+                Ref parent_type = attr(call, finding, n.parent_type);
                 Ref created_at = iso_text_or_now(call, finding, n.created_at);
                 write(call, run_method, call.statement(0),
                       {id, statement, confidence, evidence, category, source, explanation,

@@ -45,7 +45,7 @@ Ref get_findings(Call& call) {
         call, "Failed to get findings: ",
         [&] {
             return returned_or_none(
-                with_session(call, attr(self, n.driver), [&](const Ref& session) {
+                with_session(call, attr(call, self, n.driver), [&](const Ref& session) {
                     Ref result;
                     if (truthy(inv_id)) {
                         result = run(method(session, n.run), call.statement(0),

@@ -85,22 +85,22 @@ Ref store_hypothesis(Call& call) {
             Ref contradicting_json =
                 json_text_or(call, json, hypothesis, n.contradicting_evidence, Py_None);
 
-            with_session(call, attr(self, n.driver), [&](const Ref& session) {
+            with_session(call, attr(call, self, n.driver), [&](const Ref& session) {
                 Method run_method = method(session, n.run);
-                Ref id = attr(hypothesis, n.id);
-                Ref statement = attr(hypothesis, n.statement);
-                Ref rationale = attr(hypothesis, n.rationale);
-                Ref test = attr(hypothesis, n.test);
-                Ref confidence = attr(hypothesis, n.confidence);
-                Ref parent_id = attr(hypothesis, n.parent_id);
-                Ref parent_type = attr(hypothesis, n.parent_type);
+                Ref id = attr(call, hypothesis, n.id);
+                Ref statement = attr(call, hypothesis, n.statement);
+                Ref rationale = attr(call, hypothesis, n.rationale);
+                Ref test = attr(call, hypothesis, n.test);
+                Ref confidence = attr(call, hypothesis, n.confidence);
+                Ref parent_id = attr(call, hypothesis, n.parent_id);
+                Ref parent_type = attr(call, hypothesis, n.parent_type);
                 Ref status = member_value(call, hypothesis, n.status);
                 Ref created_at = iso_text_or_now(call, hypothesis, n.created_at);
-                Ref explanation = attr(hypothesis, n.explanation);
-                Ref reasoning = attr(hypothesis, n.reasoning);
-                Ref evidence_text = attr(hypothesis, n.evidence_text);
-                Ref source_context = attr(hypothesis, n.source_context);
-                Ref category = attr(hypothesis, n.category);
+                Ref explanation = attr(call, hypothesis, n.explanation);
+                Ref reasoning = attr(call, hypothesis, n.reasoning);
+                Ref evidence_text = attr(call, hypothesis, n.evidence_text);
+                Ref source_context = attr(call, hypothesis, n.source_context);
+                Ref category = attr(call, hypothesis, n.category);
                 write(call, run_method, call.statement(0),
                       {id,         statement,     rationale,       test,
                        confidence, parent_id,     parent_type,     status,

@@ -50,16 +50,16 @@ Ref store_node(Call& call) {
     return handle_failures(
         call, "Failed to store node: ",
         [&] {
-            with_session(call, attr(self, n.driver), [&](const Ref& session) {
+            with_session(call, attr(call, self, n.driver), [&](const Ref& session) {
                 Method run_method = method(session, n.run);
-                Ref id = attr(node, n.id);
-                Ref content = attr(node, n.content);
+                Ref id = attr(call, node, n.id);
+                Ref content = attr(call, node, n.content);
                 Ref node_type = member_value(call, node, n.node_type);
                 Ref status = member_value(call, node, n.status);
-                Ref depth = attr(node, n.depth);
-                Ref confidence = attr(node, n.confidence);
-                Ref priority = attr(node, n.priority);
-                Ref parent_id = attr(node, n.parent_id);
+                Ref depth = attr(call, node, n.depth);
+                Ref confidence = attr(call, node, n.confidence);
+                Ref priority = attr(call, node, n.priority);
+                Ref parent_id = attr(call, node, n.parent_id);
                 Ref created_at = iso_text_or_now(call, node, n.created_at);
                 Ref resolved_at = iso_text_or_none(call, node, n.resolved_at);
                 write(call, run_method, call.statement(0),
@@ -70,15 +70,15 @@ Ref store_node(Call& call) {
 
             // Each item in a session of its own, after the node's has closed, so that the
             // items' statements find the node. The children's results are not ours to report.
-            for_each(attr(node, n.findings), [&](const Ref& finding) {
+            for_each(attr(call, node, n.findings), [&](const Ref& finding) {
                 Method store = method(self, n.store_finding);
-                store({finding, inv_id, attr(node, n.id)});
+                store({finding, inv_id, attr(call, node, n.id)});
             });
-            for_each(attr(node, n.challenges), [&](const Ref& challenge) {
+            for_each(attr(call, node, n.challenges), [&](const Ref& challenge) {
                 Method store = method(self, n.store_challenge);
-                store({challenge, inv_id, attr(node, n.id)});
+                store({challenge, inv_id, attr(call, node, n.id)});
             });
-            for_each(attr(node, n.hypotheses), [&](const Ref& hypothesis) {
+            for_each(attr(call, node, n.hypotheses), [&](const Ref& hypothesis) {
                 Method store = method(self, n.store_hypothesis);
                 store({hypothesis, inv_id});
             });

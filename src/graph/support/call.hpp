@@ -62,4 +62,9 @@ private:
     const BoundArguments& arguments_;
 };
 
+/// `object.name`, for the research-data items and the storage instance.
+inline Ref attr(const Call& call, Arg object, PyObject* name) {
+    return call.state.attributes.read(object.get(), name);
+}
+
 } // namespace graph

@@ -118,6 +118,102 @@ Ref LookupCache::attribute(PyObject* module, PyObject* name) {
     return value;
 }
 
+// --- instance attributes in the values array of a managed dictionary ---
+
+namespace {
+
+#if PY_VERSION_HEX >= 0x030B0000 && PY_VERSION_HEX < 0x030C0000
+constexpr bool instance_values_known = true;
+
+// The shared keys of a type's instances, as 3.11 lays them out (Objects/dictobject.c): the
+// header, the hash index of 2**dk_log2_index_bytes bytes, then (key, value) entries in
+// insertion order, whose positions are the positions in each instance's values array.
+struct SharedKeys {
+    Py_ssize_t dk_refcnt;
+    std::uint8_t dk_log2_size;
+    std::uint8_t dk_log2_index_bytes;
+    std::uint8_t dk_kind;
+    std::uint32_t dk_version;
+    Py_ssize_t dk_usable;
+    Py_ssize_t dk_nentries;
+    char dk_indices[1];
+};
+constexpr std::uint8_t split_keys = 2; // DICT_KEYS_SPLIT
+
+struct KeyEntry {
+    PyObject* key;
+    PyObject* value;
+};
+
+// The instance's values array, or nullptr once its dictionary was made (3.11 keeps the pointer
+// four words before the object, below the garbage collector's header).
+PyObject** instance_values(PyObject* object) noexcept {
+    return *(reinterpret_cast<PyObject***>(object) - 4);
+}
+
+// Where `name` sits in the type's shared keys, or -1. Keys are only ever appended there, so a
+// position once found stays that name's.
+Py_ssize_t shared_key_index(PyTypeObject* type, PyObject* name) noexcept {
+    auto* keys = reinterpret_cast<const SharedKeys*>(
+        reinterpret_cast<PyHeapTypeObject*>(type)->ht_cached_keys);
+    if (keys == nullptr || keys->dk_kind != split_keys) return -1;
+    const auto* entries = reinterpret_cast<const KeyEntry*>(
+        keys->dk_indices + (std::size_t{1} << keys->dk_log2_index_bytes));
+    for (Py_ssize_t i = 0; i < keys->dk_nentries; ++i) {
+        if (entries[i].key == name) return i;
+    }
+    return -1;
+}
+#else
+constexpr bool instance_values_known = false;
+PyObject** instance_values(PyObject*) noexcept { return nullptr; }
+Py_ssize_t shared_key_index(PyTypeObject*, PyObject*) noexcept { return -1; }
+#endif
+
+// A plain heap type: generic attribute reads, a managed dictionary, a valid version tag.
+bool has_instance_values(PyTypeObject* type) noexcept {
+    return instance_values_known && type->tp_getattro == PyObject_GenericGetAttr &&
+           PyType_HasFeature(type, Py_TPFLAGS_HEAPTYPE) &&
+           PyType_HasFeature(type, Py_TPFLAGS_MANAGED_DICT) &&
+           PyType_HasFeature(type, Py_TPFLAGS_VALID_VERSION_TAG);
+}
+
+std::size_t slot_of(PyTypeObject* type, PyObject* name, std::size_t size) noexcept {
+    auto mix =
+        reinterpret_cast<std::uintptr_t>(type) ^ (reinterpret_cast<std::uintptr_t>(name) >> 3);
+    return (mix ^ (mix >> 9)) & (size - 1);
+}
+
+} // namespace
+
+void AttributeCache::learn(Entry& entry, PyTypeObject* type, PyObject* name) noexcept {
+    // The instance's value wins over a class attribute unless that is a data descriptor, as
+    // in the generic read; the check is repeated at each read (the attribute's own type may
+    // gain a __set__ without this type changing).
+    PyObject* on_type = _PyType_Lookup(type, name);
+    if (on_type != nullptr && Py_TYPE(on_type)->tp_descr_set != nullptr) return;
+    Py_ssize_t index = shared_key_index(type, name);
+    if (index < 0 || !PyType_HasFeature(type, Py_TPFLAGS_VALID_VERSION_TAG)) return;
+    entry = {type, type->tp_version_tag, name, on_type ? Py_TYPE(on_type) : nullptr, index};
+}
+
+Ref AttributeCache::read(PyObject* object, PyObject* name) {
+    PyTypeObject* type = Py_TYPE(object);
+    if (has_instance_values(type)) {
+        Entry& entry = entries_[slot_of(type, name, entries_.size())];
+        if (entry.type != type || entry.name != name || entry.version != type->tp_version_tag) {
+            learn(entry, type, name);
+        }
+        PyObject** values = instance_values(object);
+        if (entry.type == type && entry.name == name && entry.version == type->tp_version_tag &&
+            values != nullptr &&
+            (entry.shadow == nullptr || entry.shadow->tp_descr_set == nullptr)) {
+            if (PyObject* value = values[entry.index]) return Ref::borrow(value);
+        }
+    }
+    return attr(object, name);
+}
+
 // --- the import machinery, while __import__ is the original ---
 
 namespace {

@@ -72,6 +72,30 @@ private:
     std::array<Entry, 12> entries_{};
 };
 
+/// Attribute reads of instances whose attributes live in the values array of their managed
+/// dictionary, remembered by type version as LOAD_ATTR_INSTANCE_VALUE remembers them: the slot
+/// of a name in the type's shared keys, valid while the type's version tag is unchanged, the
+/// instance's values were never turned into a dictionary, and the slot holds a value. Anything
+/// else (slots, properties, __getattr__, a deleted attribute, another interpreter version) is
+/// the generic read. One per module object.
+class AttributeCache {
+public:
+    /// `object.name`.
+    Ref read(PyObject* object, PyObject* name);
+
+private:
+    struct Entry {
+        PyTypeObject* type = nullptr;
+        unsigned version = 0;
+        PyObject* name = nullptr;
+        PyTypeObject* shadow = nullptr; // type of the class attribute of that name, if any
+        Py_ssize_t index = 0;
+    };
+    void learn(Entry& entry, PyTypeObject* type, PyObject* name) noexcept;
+
+    std::array<Entry, 256> entries_{};
+};
+
 /// `import name` as IMPORT_NAME runs it: through `__import__` of `builtins` (which a host may
 /// replace), with `globals`, `locals`, `fromlist` (None for a plain import) and level 0. While
 /// that is the original builtin it goes to the import machinery directly, as the interpreter

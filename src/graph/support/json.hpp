@@ -20,9 +20,9 @@ inline Ref dumps(const Call& call, Arg json, Arg value) {
 
 /// `json.dumps(item.name) if item.name else fallback`: the attribute is read again when true.
 inline Ref json_text_or(const Call& call, Arg json, Arg item, PyObject* name, Arg fallback) {
-    if (!truthy(attr(item, name))) return Ref::borrow(fallback.get());
+    if (!truthy(attr(call, item, name))) return Ref::borrow(fallback.get());
     Ref method = call.module_attribute(json, call.names.dumps);
-    Ref value = attr(item, name);
+    Ref value = attr(call, item, name);
     return graph::call(method, {value});
 }
 

@@ -13,11 +13,11 @@ template <class Value>
 void log_line(const Call& call, PyObject* level, const char* head, Value&& value,
               const char* tail = "") {
     Ref logger = call.global(call.names.logger);
-    Ref method = attr(logger, level);
+    Method method(logger.get(), level);
     Ref shown = value();
     Ref formatted = Ref::steal(PyObject_Format(shown.get(), call.names.empty));
     Ref line = Ref::steal(PyUnicode_FromFormat("%s%U%s", head, formatted.get(), tail));
-    graph::call(method, {line});
+    method({line});
 }
 
 } // namespace graph

@@ -30,6 +30,7 @@ public:
     const Ref half;     // 0.5
     const Ref last_two; // slice(-2, None, None)
     LookupCache lookups;
+    AttributeCache attributes;
 
     /// The tuple of `keywords`' names, made at its first use; borrowed.
     PyObject* keyword_names(const Keywords& keywords);
