@@ -1,0 +1,311 @@
+"""The module's shortcuts never show: after warm-up calls have taken every shortcut, each change
+that the generic path would see takes effect at the next call, as in plain Python."""
+
+import builtins
+import dataclasses
+import json
+import sys
+import types
+
+import pytest
+
+from fake_driver import FakeDriver
+from quillaren.sdk.structures.nodes import Finding
+
+WARM_UP = 3
+
+
+def stored(graph, finding, driver=None):
+    """The parameters that store_finding ran with, after warm-up calls on the same finding."""
+    for _ in range(WARM_UP):
+        graph.GraphStorage(FakeDriver(), "inv").store_finding(finding)
+    driver = driver or FakeDriver()
+    assert graph.GraphStorage(driver, "inv").store_finding(finding) is True
+    return dict(driver.runs[-1][1])
+
+
+def warmed(graph, make):
+    """`make()` after warm-up calls, for changes made between them."""
+    for _ in range(WARM_UP):
+        make()
+    return make
+
+
+# --- instance attributes ---------------------------------------------------------------
+
+@dataclasses.dataclass(kw_only=True, slots=True)
+class SlottedFinding:
+    id: str
+    statement: str = ""
+    confidence: float = 0.5
+    evidence: object = None
+    category: str = "finding"
+    source: object = None
+    explanation: object = None
+    reasoning: object = None
+    tags: list = dataclasses.field(default_factory=list)
+    source_context: object = None
+    sources: list = dataclasses.field(default_factory=list)
+    parent_id: object = None
+    parent_type: object = None
+    created_at: object = None
+
+
+class GetattrFinding(Finding):
+    def __getattr__(self, name):
+        return f"computed {name}"
+
+
+def test_a_property_added_to_the_class_after_warm_up_wins_over_the_instance(graph, log):
+    class Subject(Finding):
+        pass
+
+    finding = Subject(id="f", statement="own")
+    assert stored(graph, finding)["statement"] == "own"
+    Subject.statement = property(lambda self: "from the property")
+    assert stored(graph, finding)["statement"] == "from the property"
+    del Subject.statement
+    assert stored(graph, finding)["statement"] == "own"
+
+
+def test_a_class_attribute_gaining_set_after_warm_up_becomes_a_data_descriptor(graph, log):
+    class Label:
+        def __get__(self, instance, owner):
+            return "from the descriptor"
+
+    class Subject(Finding):
+        pass
+
+    Subject.source = Label()  # no __set__: the instance's value wins
+    finding = Subject(id="f", source="own")
+    assert stored(graph, finding)["source"] == "own"
+    Label.__set__ = lambda self, instance, value: None
+    assert stored(graph, finding)["source"] == "from the descriptor"
+
+
+@pytest.mark.parametrize("change, expected", [
+    # Deleted from the instance: the dataclass default on the class shows through.
+    (lambda finding: delattr(finding, "statement"), ""),
+    # The instance's dictionary, once made, holds the attributes.
+    (lambda finding: vars(finding).update(statement="via __dict__"), "via __dict__"),
+    (lambda finding: setattr(finding, "statement", "set again"), "set again"),
+    (lambda finding: setattr(finding, "__dict__", {**vars(finding), "statement": "new dict"}),
+     "new dict"),
+], ids=["deleted", "dict-made", "set", "dict-replaced"])
+def test_instance_changes_after_warm_up_are_read(graph, log, change, expected):
+    finding = Finding(id="f", statement="first")
+    assert stored(graph, finding)["statement"] == "first"
+    change(finding)
+    assert stored(graph, finding)["statement"] == expected
+
+
+def test_instances_without_inline_values_are_read_generically(graph, log):
+    assert stored(graph, SlottedFinding(id="f", statement="slotted"))["statement"] == "slotted"
+    computed = GetattrFinding(id="g", statement="own")
+    assert stored(graph, computed)["statement"] == "own"
+    del computed.tags  # no class default: __getattr__ supplies it
+    assert stored(graph, computed)["tags"] == '"computed tags"'
+    del computed.evidence  # the dataclass default on the class shows through first
+    assert stored(graph, computed)["evidence"] is None
+
+
+def test_a_missing_attribute_after_warm_up_fails_as_the_generic_read(graph, log):
+    class Subject(Finding):
+        pass
+
+    finding = Subject(id="f")
+    stored(graph, finding)
+    delattr(finding, "tags")  # no class default: now missing
+    Subject.tags = property(lambda self: (_ for _ in ()).throw(AttributeError("no tags")))
+    with pytest.raises(AttributeError, match="no tags"):
+        graph.GraphStorage(FakeDriver(), "inv").store_finding(finding)
+
+
+# --- method calls ------------------------------------------------------------------------
+
+class Session:
+    def __init__(self, events):
+        self.events = events
+
+    def __enter__(self):
+        self.events.append("enter")
+        return self
+
+    def __exit__(self, *failure):
+        self.events.append("exit")
+
+    def run(self, text, **params):
+        self.events.append("run")
+        return Result(self.events)
+
+
+class Result:
+    def __init__(self, events):
+        self.events = events
+
+    def consume(self):
+        self.events.append("consume")
+
+
+class CallableAttribute:
+    """A class attribute that is callable but binds to nothing: called without the instance."""
+
+    def __init__(self, events):
+        self.events = events
+
+    def __call__(self, *args):
+        self.events.append(("plain", len(args)))
+        return Session(self.events)
+
+
+def driver_with(kind):
+    events = []
+
+    class Driver:
+        pass
+
+    if kind == "method":
+        Driver.session = lambda self: Session(events)
+    elif kind == "instance":
+        pass
+    elif kind == "property":
+        Driver.session = property(lambda self: lambda: Session(events))
+    elif kind == "staticmethod":
+        Driver.session = staticmethod(lambda: Session(events))
+    elif kind == "classmethod":
+        Driver.session = classmethod(lambda cls: Session(events))
+    elif kind == "callable":
+        Driver.session = CallableAttribute(events)
+    elif kind == "getattr":
+        Driver.__getattr__ = lambda self, name: (lambda: Session(events))
+    driver = Driver()
+    if kind == "instance":
+        driver.session = lambda: Session(events)
+    return driver, events
+
+
+@pytest.mark.parametrize("kind", ["method", "instance", "property", "staticmethod",
+                                  "classmethod", "callable", "getattr"])
+def test_session_is_called_as_the_attribute_binds(graph, log, kind):
+    driver, events = driver_with(kind)
+    assert graph.update_investigation_progress(driver, "inv", 1, "p") is True
+    expected = ["enter", "run", "consume", "exit"]
+    assert [e for e in events if e != ("plain", 0)] == expected
+    assert (("plain", 0) in events) == (kind == "callable")
+    assert log.lines == []
+
+
+def test_methods_replaced_after_warm_up_are_called(graph, log):
+    events = []
+
+    class Driver:
+        def session(self):
+            return Session(events)
+
+    driver = Driver()
+    call = warmed(graph, lambda: graph.update_investigation_progress(driver, "inv", 1, "p"))
+    Driver.session = lambda self: (_ for _ in ()).throw(RuntimeError("replaced"))
+    assert call() is False
+    assert log.lines[-1] == ("error", "Failed to update investigation progress: replaced")
+    driver.session = lambda: Session(events)  # the instance shadows the class
+    events.clear()
+    assert call() is True
+    assert events == ["enter", "run", "consume", "exit"]
+
+
+@pytest.mark.parametrize("exit_kind", ["staticmethod", "callable", "builtin"])
+def test_special_methods_that_do_not_bind_are_called_without_the_manager(graph, log, exit_kind):
+    seen = []
+
+    class Manager(Session):
+        pass
+
+    if exit_kind == "staticmethod":
+        Manager.__exit__ = staticmethod(lambda *failure: seen.append(len(failure)))
+    elif exit_kind == "callable":
+        Manager.__exit__ = type("Exit", (), {"__call__": lambda self, *f: seen.append(len(f))})()
+    else:
+        Manager.__exit__ = print  # a builtin: called with the three Nones, prints "None None None"
+
+    class Driver:
+        def session(self):
+            return Manager([])
+
+    assert graph.update_investigation_progress(Driver(), "inv", 1, "p") is True
+    assert seen == ([] if exit_kind == "builtin" else [3])
+
+
+# --- globals and module attributes -------------------------------------------------------
+
+def test_globals_changed_after_warm_up_are_used(graph, log, monkeypatch):
+    row = {"f": {"id": "x", "statement": "s", "confidence": 0.5}}
+    driver = FakeDriver()
+
+    def findings():
+        driver.results = [[row]]
+        return graph.GraphStorage(driver, "inv").get_findings()
+
+    assert type(warmed(graph, findings)()[0]) is Finding
+
+    class Other(Finding):
+        pass
+
+    monkeypatch.setattr(graph, "Finding", Other)
+    assert type(findings()[0]) is Other
+    monkeypatch.delattr(graph, "Finding")
+    monkeypatch.setattr(builtins, "Finding", Finding, raising=False)
+    assert type(findings()[0]) is Finding
+    monkeypatch.delattr(builtins, "Finding")
+    assert findings() == []
+    assert log.lines[-1] == ("error", "Failed to get findings: name 'Finding' is not defined")
+
+
+class DictSubclassModule(types.ModuleType):
+    pass
+
+
+@pytest.mark.parametrize("replacement", ["patched", "module-subclass", "object", "getattr"])
+def test_json_changes_after_warm_up_are_used(graph, log, monkeypatch, replacement):
+    finding = Finding(id="f", tags=["t"])
+    stored(graph, finding)
+    if replacement == "patched":
+        monkeypatch.setattr(json, "dumps", lambda value: "patched")
+    elif replacement == "module-subclass":
+        module = DictSubclassModule("json")
+        module.dumps = lambda value: "subclass"
+        monkeypatch.setitem(sys.modules, "json", module)
+    elif replacement == "object":
+        monkeypatch.setitem(sys.modules, "json", types.SimpleNamespace(dumps=lambda v: "object"))
+    else:
+        module = types.ModuleType("json")
+        module.__getattr__ = lambda name: (lambda value: f"getattr {name}")
+        monkeypatch.setitem(sys.modules, "json", module)
+    expected = {"patched": "patched", "module-subclass": "subclass", "object": "object",
+                "getattr": "getattr dumps"}[replacement]
+    assert stored(graph, finding)["tags"] == expected
+
+
+def test_import_replaced_after_warm_up_is_called_as_the_interpreter_calls_it(graph, log,
+                                                                            monkeypatch):
+    finding = Finding(id="f")
+    stored(graph, finding)
+    calls = []
+    original = builtins.__import__
+
+    def recording(name, *args):
+        calls.append((name, *args))
+        return original(name, *args)
+
+    monkeypatch.setattr(builtins, "__import__", recording)
+    graph.GraphStorage(FakeDriver(), "inv").store_finding(finding)
+    assert calls == [("json", vars(graph), None, None, 0)]
+
+    monkeypatch.setattr(builtins, "__import__", original)
+    storage = graph.GraphStorage(FakeDriver(), "inv")
+    del builtins.__import__
+    try:
+        with pytest.raises(ImportError, match="__import__ not found"):
+            storage.store_finding(finding)
+    finally:
+        builtins.__import__ = original
+    assert stored(graph, finding)["id"] == "f"
