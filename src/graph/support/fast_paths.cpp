@@ -178,10 +178,10 @@ bool has_instance_values(PyTypeObject* type) noexcept {
            PyType_HasFeature(type, Py_TPFLAGS_VALID_VERSION_TAG);
 }
 
-std::size_t slot_of(PyTypeObject* type, PyObject* name, std::size_t size) noexcept {
-    auto mix =
-        reinterpret_cast<std::uintptr_t>(type) ^ (reinterpret_cast<std::uintptr_t>(name) >> 3);
-    return (mix ^ (mix >> 9)) & (size - 1);
+// Fibonacci hashing of the pair: the pointers' low bits are alike, the product's high bits are not.
+std::size_t slot_of(PyTypeObject* type, PyObject* name, std::size_t bits) noexcept {
+    auto mix = reinterpret_cast<std::uintptr_t>(type) * 31 + reinterpret_cast<std::uintptr_t>(name);
+    return static_cast<std::size_t>((mix * 0x9E3779B97F4A7C15ull) >> (64 - bits));
 }
 
 } // namespace
@@ -200,7 +200,7 @@ void AttributeCache::learn(Entry& entry, PyTypeObject* type, PyObject* name) noe
 Ref AttributeCache::read(PyObject* object, PyObject* name) {
     PyTypeObject* type = Py_TYPE(object);
     if (has_instance_values(type)) {
-        Entry& entry = entries_[slot_of(type, name, entries_.size())];
+        Entry& entry = entries_[slot_of(type, name, slot_bits)];
         if (entry.type != type || entry.name != name || entry.version != type->tp_version_tag) {
             learn(entry, type, name);
         }

@@ -93,7 +93,8 @@ private:
     };
     void learn(Entry& entry, PyTypeObject* type, PyObject* name) noexcept;
 
-    std::array<Entry, 256> entries_{};
+    static constexpr unsigned slot_bits = 8;
+    std::array<Entry, std::size_t{1} << slot_bits> entries_{};
 };
 
 /// `import name` as IMPORT_NAME runs it: through `__import__` of `builtins` (which a host may
