@@ -1,8 +1,8 @@
 """Fixtures for tests that need a live Neo4j.
 
-One throwaway server is started for the whole run (tests/support/neo4j_server.py).
-If it cannot be started the integration tests are skipped, except under CI=true,
-where that is an error.
+One throwaway server is started for the whole run (tests/support/neo4j_server.py),
+of the line NEO4J_SERVER names (5.26 by default). If it cannot be started the
+integration tests are skipped, except under CI=true, where that is an error.
 """
 
 from __future__ import annotations
@@ -16,7 +16,15 @@ import pytest
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[1]))
 
-from support.neo4j_server import Server, ServerError, start_server  # noqa: E402
+from support.neo4j_server import SERVER_LINE, Server, ServerError, start_server  # noqa: E402
+
+
+def pytest_report_header() -> str:
+    try:
+        from neo4j import __version__ as driver
+    except ImportError:
+        driver = "not installed"
+    return f"neo4j driver {driver}, Neo4j server {SERVER_LINE}"
 
 
 def _unavailable(reason: str) -> None:
@@ -38,20 +46,31 @@ def neo4j_server() -> Iterator[Server]:
         yield server
 
 
-@pytest.fixture(scope="session")
-def neo4j_driver(neo4j_server: Server):
+def _connect(uri: str):
     try:
         import neo4j
     except ImportError:
         neo4j = None
     if neo4j is None:
         _unavailable("the neo4j package is not installed (pip install -r tests/requirements.txt)")
-    driver = neo4j.GraphDatabase.driver(neo4j_server.uri, auth=None)
+    driver = neo4j.GraphDatabase.driver(uri, auth=None)
     try:
         driver.verify_connectivity()
         yield driver
     finally:
         driver.close()
+
+
+@pytest.fixture(scope="session")
+def neo4j_driver(neo4j_server: Server):
+    """A direct (bolt://) driver."""
+    yield from _connect(neo4j_server.uri)
+
+
+@pytest.fixture(scope="session")
+def routing_driver(neo4j_server: Server):
+    """A routing (neo4j://) driver on the same server, as a cluster's users connect."""
+    yield from _connect(neo4j_server.uri.replace("bolt://", "neo4j://", 1))
 
 
 @pytest.fixture

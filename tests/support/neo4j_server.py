@@ -10,6 +10,7 @@ closes, so it does not outlive this process even if stop() is never called.
 
 from __future__ import annotations
 
+import os
 import queue
 import subprocess
 import threading
@@ -17,6 +18,9 @@ import time
 from pathlib import Path
 
 RUN_SCRIPT = Path(__file__).resolve().parents[2] / "tools" / "neo4j-server" / "run.sh"
+
+# The server line run.sh starts: a version prefix of the server's release.
+SERVER_LINE = os.environ.get("NEO4J_SERVER", "5.26")
 
 
 class ServerError(RuntimeError):

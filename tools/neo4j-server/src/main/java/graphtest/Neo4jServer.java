@@ -11,6 +11,7 @@ import java.nio.file.Files;
 import java.nio.file.Path;
 import java.time.Duration;
 import java.util.Comparator;
+import java.util.Map;
 import java.util.stream.Stream;
 
 import org.neo4j.configuration.GraphDatabaseInternalSettings;
@@ -21,6 +22,7 @@ import org.neo4j.configuration.connectors.HttpsConnector;
 import org.neo4j.configuration.helpers.SocketAddress;
 import org.neo4j.dbms.api.DatabaseManagementService;
 import org.neo4j.dbms.api.DatabaseManagementServiceBuilder;
+import org.neo4j.graphdb.config.Setting;
 import org.neo4j.io.ByteUnit;
 
 /**
@@ -46,15 +48,17 @@ public final class Neo4jServer {
                 .setConfig(GraphDatabaseSettings.default_listen_address, new SocketAddress(HOST))
                 .setConfig(BoltConnector.enabled, true)
                 .setConfig(BoltConnector.listen_address, new SocketAddress(HOST, port))
+                // Routing tables name this address, so that a neo4j:// driver stays on it.
+                .setConfig(GraphDatabaseSettings.default_advertised_address, new SocketAddress(HOST))
+                .setConfig(BoltConnector.advertised_address, new SocketAddress(HOST, port))
                 .setConfig(BoltConnector.encryption_level, BoltConnector.EncryptionLevel.DISABLED)
                 .setConfig(HttpConnector.enabled, false)
                 .setConfig(HttpsConnector.enabled, false)
                 .setConfig(GraphDatabaseSettings.auth_enabled, false)
                 .setConfig(GraphDatabaseSettings.udc_enabled, false)
                 .setConfig(GraphDatabaseSettings.pagecache_memory, ByteUnit.mebiBytes(64))
-                .setConfig(GraphDatabaseSettings.tx_state_max_off_heap_memory, ByteUnit.mebiBytes(64))
                 // Nothing to drain on a test server: stop in well under a second.
-                .setConfig(GraphDatabaseInternalSettings.netty_server_shutdown_quiet_period, 0)
+                .setConfig(noQuietPeriod())
                 .setConfig(GraphDatabaseSettings.shutdown_transaction_end_timeout, Duration.ofSeconds(2))
                 .build();
 
@@ -70,6 +74,16 @@ public final class Neo4jServer {
             // Run until the parent closes our stdin.
         }
         System.exit(0);
+    }
+
+    /**
+     * Bolt's shutdown quiet period, set to zero. It is a number of seconds on 5.x
+     * servers and a Duration on later ones, so the value follows the setting's type.
+     */
+    private static Map<Setting<?>, Object> noQuietPeriod() {
+        Setting<?> quiet = GraphDatabaseInternalSettings.netty_server_shutdown_quiet_period;
+        Object zero = quiet.defaultValue() instanceof Duration ? Duration.ZERO : (Object) 0;
+        return Map.of(quiet, zero);
     }
 
     private static int freePort() throws IOException {
