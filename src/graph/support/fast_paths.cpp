@@ -145,12 +145,6 @@ struct KeyEntry {
     PyObject* value;
 };
 
-// The instance's values array, or nullptr once its dictionary was made (3.11 keeps the pointer
-// four words before the object, below the garbage collector's header).
-PyObject** instance_values(PyObject* object) noexcept {
-    return *(reinterpret_cast<PyObject***>(object) - 4);
-}
-
 // Where `name` sits in the type's shared keys, or -1. Keys are only ever appended there, so a
 // position once found stays that name's.
 Py_ssize_t shared_key_index(PyTypeObject* type, PyObject* name) noexcept {
@@ -166,7 +160,6 @@ Py_ssize_t shared_key_index(PyTypeObject* type, PyObject* name) noexcept {
 }
 #else
 constexpr bool instance_values_known = false;
-PyObject** instance_values(PyObject*) noexcept { return nullptr; }
 Py_ssize_t shared_key_index(PyTypeObject*, PyObject*) noexcept { return -1; }
 #endif
 
@@ -178,40 +171,23 @@ bool has_instance_values(PyTypeObject* type) noexcept {
            PyType_HasFeature(type, Py_TPFLAGS_VALID_VERSION_TAG);
 }
 
-// Fibonacci hashing of the pair: the pointers' low bits are alike, the product's high bits are not.
-std::size_t slot_of(PyTypeObject* type, PyObject* name, std::size_t bits) noexcept {
-    auto mix = reinterpret_cast<std::uintptr_t>(type) * 31 + reinterpret_cast<std::uintptr_t>(name);
-    return static_cast<std::size_t>((mix * 0x9E3779B97F4A7C15ull) >> (64 - bits));
-}
-
 } // namespace
 
+Ref AttributeCache::read_and_learn(PyObject* object, PyObject* name) {
+    PyTypeObject* type = Py_TYPE(object);
+    if (has_instance_values(type)) learn(entries_[slot_of(type, name)], type, name);
+    return attr(object, name);
+}
+
+// The instance's value wins over a class attribute unless that is a data descriptor, as in the
+// generic read; read() repeats that check (the attribute's own type may gain a __set__ without
+// this type changing).
 void AttributeCache::learn(Entry& entry, PyTypeObject* type, PyObject* name) noexcept {
-    // The instance's value wins over a class attribute unless that is a data descriptor, as
-    // in the generic read; the check is repeated at each read (the attribute's own type may
-    // gain a __set__ without this type changing).
     PyObject* on_type = _PyType_Lookup(type, name);
     if (on_type != nullptr && Py_TYPE(on_type)->tp_descr_set != nullptr) return;
     Py_ssize_t index = shared_key_index(type, name);
     if (index < 0 || !PyType_HasFeature(type, Py_TPFLAGS_VALID_VERSION_TAG)) return;
     entry = {type, type->tp_version_tag, name, on_type ? Py_TYPE(on_type) : nullptr, index};
-}
-
-Ref AttributeCache::read(PyObject* object, PyObject* name) {
-    PyTypeObject* type = Py_TYPE(object);
-    if (has_instance_values(type)) {
-        Entry& entry = entries_[slot_of(type, name, slot_bits)];
-        if (entry.type != type || entry.name != name || entry.version != type->tp_version_tag) {
-            learn(entry, type, name);
-        }
-        PyObject** values = instance_values(object);
-        if (entry.type == type && entry.name == name && entry.version == type->tp_version_tag &&
-            values != nullptr &&
-            (entry.shadow == nullptr || entry.shadow->tp_descr_set == nullptr)) {
-            if (PyObject* value = values[entry.index]) return Ref::borrow(value);
-        }
-    }
-    return attr(object, name);
 }
 
 // --- the import machinery, while __import__ is the original ---

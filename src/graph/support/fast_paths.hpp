@@ -81,7 +81,20 @@ private:
 class AttributeCache {
 public:
     /// `object.name`.
-    Ref read(PyObject* object, PyObject* name);
+    Ref read(PyObject* object, PyObject* name) {
+        PyTypeObject* type = Py_TYPE(object);
+        const Entry& entry = entries_[slot_of(type, name)];
+        // A learned entry's version is a valid tag, never 0; a type whose attributes change
+        // gets a new one.
+        if (entry.type == type && entry.name == name && entry.version == type->tp_version_tag) {
+            if (PyObject** values = instance_values(object)) {
+                if (entry.shadow == nullptr || entry.shadow->tp_descr_set == nullptr) {
+                    if (PyObject* value = values[entry.index]) return Ref::borrow(value);
+                }
+            }
+        }
+        return read_and_learn(object, name);
+    }
 
 private:
     struct Entry {
@@ -91,7 +104,28 @@ private:
         PyTypeObject* shadow = nullptr; // type of the class attribute of that name, if any
         Py_ssize_t index = 0;
     };
+    Ref read_and_learn(PyObject* object, PyObject* name);
     void learn(Entry& entry, PyTypeObject* type, PyObject* name) noexcept;
+
+    // The instance's values array, or nullptr once its dictionary was made: 3.11 keeps the
+    // pointer four words before the object, below the garbage collector's header. Only read
+    // for types learned to have a managed dictionary.
+    static PyObject** instance_values(PyObject* object) noexcept {
+#if PY_VERSION_HEX >= 0x030B0000 && PY_VERSION_HEX < 0x030C0000
+        return *(reinterpret_cast<PyObject***>(object) - 4);
+#else
+        (void)object;
+        return nullptr;
+#endif
+    }
+
+    // Fibonacci hashing of the pair: the pointers' low bits are alike, the product's high bits
+    // are not.
+    static std::size_t slot_of(PyTypeObject* type, PyObject* name) noexcept {
+        auto mix =
+            reinterpret_cast<std::uintptr_t>(type) * 31 + reinterpret_cast<std::uintptr_t>(name);
+        return static_cast<std::size_t>((mix * 0x9E3779B97F4A7C15ull) >> (64 - slot_bits));
+    }
 
     static constexpr unsigned slot_bits = 8;
     std::array<Entry, std::size_t{1} << slot_bits> entries_{};
