@@ -309,3 +309,25 @@ def test_import_replaced_after_warm_up_is_called_as_the_interpreter_calls_it(gra
     finally:
         builtins.__import__ = original
     assert stored(graph, finding)["id"] == "f"
+
+
+def test_a_json_module_still_initializing_is_waited_for(graph, log, monkeypatch):
+    import importlib._bootstrap as bootstrap
+
+    finding = Finding(id="f")
+    stored(graph, finding)
+    waited = []
+    original = bootstrap._lock_unlock_module
+    monkeypatch.setattr(bootstrap, "_lock_unlock_module",
+                        lambda name: (waited.append(name), original(name))[1])
+    monkeypatch.setattr(json.__spec__, "_initializing", True)
+    graph.GraphStorage(FakeDriver(), "inv").store_finding(finding)
+    assert waited == ["json"]
+
+
+def test_json_missing_from_sys_modules_is_imported_again(graph, log, monkeypatch):
+    finding = Finding(id="f", tags=["t"])
+    stored(graph, finding)
+    monkeypatch.delitem(sys.modules, "json")
+    assert stored(graph, finding)["tags"] == '["t"]'
+    assert sys.modules["json"] is not json

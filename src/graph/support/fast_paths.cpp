@@ -174,9 +174,13 @@ bool has_instance_values(PyTypeObject* type) noexcept {
 } // namespace
 
 Ref AttributeCache::read_and_learn(PyObject* object, PyObject* name) {
+    learn_if_plain(object, name);
+    return attr(object, name);
+}
+
+void AttributeCache::learn_if_plain(PyObject* object, PyObject* name) noexcept {
     PyTypeObject* type = Py_TYPE(object);
     if (has_instance_values(type)) learn(entries_[slot_of(type, name)], type, name);
-    return attr(object, name);
 }
 
 // The instance's value wins over a class attribute unless that is a data descriptor, as in the
@@ -208,10 +212,32 @@ bool is_original_import(PyObject* import) {
            std::strcmp(definition->m_name, "builtins") == 0;
 }
 
+// What PyImport_ImportModuleLevelObject gives for `import name` (level 0, no from-list, no
+// dot in the name) when sys.modules holds a module for the name whose __spec__._initializing
+// is False: that module, with nothing else done. Empty when any of that is not plainly so, or
+// not known without running Python code; the import machinery then decides (and waits for a
+// module that another thread is still initializing).
+Ref loaded_module(const ImportCaches& caches, PyObject* name) {
+    PyObject* modules = PyImport_GetModuleDict();
+    if (modules == nullptr || !PyDict_CheckExact(modules)) return Ref();
+    PyObject* module = PyDict_GetItemWithError(modules, name);
+    if (module == nullptr || !PyModule_CheckExact(module)) {
+        if (PyErr_Occurred()) throw PyError{};
+        return Ref();
+    }
+    PyObject* spec = PyDict_GetItemWithError(PyModule_GetDict(module), caches.spec_key);
+    if (spec == nullptr) {
+        if (PyErr_Occurred()) throw PyError{};
+        return Ref();
+    }
+    if (caches.attributes.peek(spec, caches.initializing_key) != Py_False) return Ref();
+    return Ref::borrow(module);
+}
+
 } // namespace
 
 Ref import_name(PyObject* builtins, PyObject* import_key, PyObject* name, PyObject* globals,
-                PyObject* locals, PyObject* fromlist) {
+                PyObject* locals, PyObject* fromlist, const ImportCaches* caches) {
     PyObject* import = PyDict_GetItemWithError(builtins, import_key);
     if (import == nullptr) {
         if (!PyErr_Occurred()) PyErr_SetString(PyExc_ImportError, "__import__ not found");
@@ -219,6 +245,10 @@ Ref import_name(PyObject* builtins, PyObject* import_key, PyObject* name, PyObje
     }
     if (fromlist == nullptr) fromlist = Py_None;
     if (is_original_import(import)) {
+        if (caches != nullptr && fromlist == Py_None &&
+            PyUnicode_FindChar(name, '.', 0, PyUnicode_GET_LENGTH(name), 1) == -1) {
+            if (Ref module = loaded_module(*caches, name)) return module;
+        }
         return Ref::steal(PyImport_ImportModuleLevelObject(name, globals, locals, fromlist, 0));
     }
     Ref keep = Ref::borrow(import); // the call may replace builtins.__import__

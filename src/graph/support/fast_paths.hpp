@@ -82,18 +82,16 @@ class AttributeCache {
 public:
     /// `object.name`.
     Ref read(PyObject* object, PyObject* name) {
-        PyTypeObject* type = Py_TYPE(object);
-        const Entry& entry = entries_[slot_of(type, name)];
-        // A learned entry's version is a valid tag, never 0; a type whose attributes change
-        // gets a new one.
-        if (entry.type == type && entry.name == name && entry.version == type->tp_version_tag) {
-            if (PyObject** values = instance_values(object)) {
-                if (entry.shadow == nullptr || entry.shadow->tp_descr_set == nullptr) {
-                    if (PyObject* value = values[entry.index]) return Ref::borrow(value);
-                }
-            }
-        }
+        if (PyObject* value = remembered(object, name)) return Ref::borrow(value);
         return read_and_learn(object, name);
+    }
+
+    /// `object.name` when the cache vouches for it, else nullptr (and the cache learns the
+    /// pair); never runs Python code. Borrowed.
+    PyObject* peek(PyObject* object, PyObject* name) noexcept {
+        if (PyObject* value = remembered(object, name)) return value;
+        learn_if_plain(object, name);
+        return nullptr;
     }
 
 private:
@@ -104,7 +102,22 @@ private:
         PyTypeObject* shadow = nullptr; // type of the class attribute of that name, if any
         Py_ssize_t index = 0;
     };
+    // A learned entry's version is a valid tag, never 0; a type whose attributes change gets a
+    // new one.
+    PyObject* remembered(PyObject* object, PyObject* name) const noexcept {
+        PyTypeObject* type = Py_TYPE(object);
+        const Entry& entry = entries_[slot_of(type, name)];
+        if (entry.type == type && entry.name == name && entry.version == type->tp_version_tag) {
+            if (PyObject** values = instance_values(object)) {
+                if (entry.shadow == nullptr || entry.shadow->tp_descr_set == nullptr) {
+                    return values[entry.index];
+                }
+            }
+        }
+        return nullptr;
+    }
     Ref read_and_learn(PyObject* object, PyObject* name);
+    void learn_if_plain(PyObject* object, PyObject* name) noexcept;
     void learn(Entry& entry, PyTypeObject* type, PyObject* name) noexcept;
 
     // The instance's values array, or nullptr once its dictionary was made: 3.11 keeps the
@@ -131,11 +144,19 @@ private:
     std::array<Entry, std::size_t{1} << slot_bits> entries_{};
 };
 
+/// The caches of one module object that `import json` inside an operation may use.
+struct ImportCaches {
+    PyObject* spec_key;         // "__spec__"
+    PyObject* initializing_key; // "_initializing"
+    AttributeCache& attributes;
+};
+
 /// `import name` as IMPORT_NAME runs it: through `__import__` of `builtins` (which a host may
 /// replace), with `globals`, `locals`, `fromlist` (None for a plain import) and level 0. While
 /// that is the original builtin it goes to the import machinery directly, as the interpreter
-/// does, skipping the builtin's argument parsing.
+/// does, skipping the builtin's argument parsing; and with `caches`, a plain import of a
+/// loaded top-level module takes it from sys.modules as that machinery would.
 Ref import_name(PyObject* builtins, PyObject* import_key, PyObject* name, PyObject* globals,
-                PyObject* locals, PyObject* fromlist);
+                PyObject* locals, PyObject* fromlist, const ImportCaches* caches = nullptr);
 
 } // namespace graph

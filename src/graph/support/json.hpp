@@ -10,7 +10,7 @@ namespace graph {
 /// `import json` inside the operation, on every call.
 inline Ref import_json(const Call& call) {
     return import_name(call.module_builtins(), call.names.__import__, call.names.json,
-                       call.module_globals(), Py_None, nullptr);
+                       call.module_globals(), Py_None, nullptr, &call.state.imports);
 }
 
 /// `json.dumps(value)`
