@@ -17,13 +17,13 @@ Ref new_storage(const Call& call, Arg driver, Arg investigation_id) {
 // form(driver, item, investigation_id=None): storage.method(item)
 template <PyObject* Names::* method> Ref store_form(Call& call) {
     Ref storage = new_storage(call, call.arg(0), call.arg(2));
-    return call_method(storage, call.names.*method, {call.arg(1)});
+    return call_method(call, storage, call.names.*method, {call.arg(1)});
 }
 
 // form(driver, investigation_id=None, **kwargs): storage.method(**kwargs)
 template <PyObject* Names::* method> Ref query_form(Call& call) {
     Ref storage = new_storage(call, call.arg(0), call.arg(1));
-    return graph::method(storage, call.names.*method).call_dict({}, call.arg(2));
+    return graph::method(call, storage, call.names.*method).call_dict({}, call.arg(2));
 }
 
 } // namespace

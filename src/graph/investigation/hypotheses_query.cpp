@@ -45,10 +45,10 @@ Ref get_hypotheses(Call& call) {
                 // Only this function's own argument decides: there is no instance to fall back on.
                 Ref result;
                 if (truthy(investigation_id)) {
-                    result =
-                        run(method(session, n.run), call.statement(0), {investigation_id, limit});
+                    result = run(method(call, session, n.run), call.statement(0),
+                                 {investigation_id, limit});
                 } else {
-                    result = run(method(session, n.run), call.statement(1), {limit});
+                    result = run(method(call, session, n.run), call.statement(1), {limit});
                 }
                 Ref hypotheses = new_list();
                 for_each(result,

@@ -58,7 +58,7 @@ Ref store_investigation(Call& call) {
         call, "Failed to store investigation: ",
         [&] {
             with_session(call, driver, [&](const Ref& session) {
-                Method run_method = method(session, n.run);
+                Method run_method = method(call, session, n.run);
                 write(call, run_method, call.statement(0),
                       {investigation_id, question, workspace, iteration, phase, status});
                 return Ref();
@@ -74,7 +74,7 @@ Ref update_investigation_progress(Call& call) {
         call, "Failed to update investigation progress: ",
         [&] {
             with_session(call, driver, [&](const Ref& session) {
-                Method run_method = method(session, call.names.run);
+                Method run_method = method(call, session, call.names.run);
                 write(call, run_method, call.statement(0),
                       {call.arg(1), call.arg(2), call.arg(3), call.arg(4)});
                 return Ref();

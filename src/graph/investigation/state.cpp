@@ -61,7 +61,8 @@ enum Query : std::size_t { investigation, findings, challenges, hypotheses };
 template <class Convert>
 void load_into(const Call& call, Arg session, Query query, Arg investigation_id, Arg into,
                Convert&& convert) {
-    Ref result = run(method(session, call.names.run), call.statement(query), {investigation_id});
+    Ref result =
+        run(method(call, session, call.names.run), call.statement(query), {investigation_id});
     for_each(result, [&](const Ref& r) { append(into, convert(call, r)); });
 }
 
@@ -74,9 +75,9 @@ Ref load_investigation_state(Call& call) {
         call, "Failed to load investigation state: ",
         [&] {
             return returned_or_none(with_session(call, driver, [&](const Ref& session) {
-                Ref result =
-                    run(method(session, n.run), call.statement(investigation), {investigation_id});
-                Ref record = call_method(result, n.single);
+                Ref result = run(method(call, session, n.run), call.statement(investigation),
+                                 {investigation_id});
+                Ref record = call_method(call, result, n.single);
                 if (!truthy(record)) return none();
 
                 Ref state = new_dict();

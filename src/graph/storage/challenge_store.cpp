@@ -89,7 +89,7 @@ Ref store_challenge(Call& call) {
             Ref metadata_json = json_text_or(call, json, challenge, n.metadata, n.empty_dict_json);
 
             with_session(call, attr(call, self, n.driver), [&](const Ref& session) {
-                Method run_method = method(session, n.run);
+                Method run_method = method(call, session, n.run);
                 Ref id = attr(call, challenge, n.id);
                 Ref statement = attr(call, challenge, n.statement);
                 Ref challenge_type = attr(call, challenge, n.challenge_type);

@@ -85,8 +85,8 @@ template <class Empty>
 Ref read_stored(const Call& call, Arg session, Arg json, BoundStatement read,
                 PyObject* challenge_id, PyObject* alias, Empty&& empty, const char* tail) {
     const Names& n = call.names;
-    Ref result = run(method(session, n.run), read, {challenge_id});
-    Ref record = call_method(result, n.single);
+    Ref result = run(method(call, session, n.run), read, {challenge_id});
+    Ref record = call_method(call, result, n.single);
     if (!truthy(record)) {
         log_line(call, n.warning, "Challenge ", [&] { return Ref::borrow(challenge_id); }, tail);
         return Ref();
@@ -113,9 +113,9 @@ Ref update_challenge_synthesis(Call& call) {
                         read_stored(call, session, json, call.statement(0), challenge_id, n.history,
                                     new_list, " not found for synthesis update");
                     if (!history_list) return boolean(false);
-                    call_method(history_list, n.append, {synthesis_dict});
+                    call_method(call, history_list, n.append, {synthesis_dict});
                     Ref updated_history_json = dumps(call, json, history_list);
-                    write(call, method(session, n.run), call.statement(1),
+                    write(call, method(call, session, n.run), call.statement(1),
                           {challenge_id, updated_history_json, synthesis_json});
                     return Ref();
                 }));
@@ -141,7 +141,7 @@ Ref update_challenge_status(Call& call) {
                 with_session(call, attr(call, self, n.driver), [&](const Ref& session) {
                     if (!truthy(metadata_updates)) {
                         // Without metadata nothing is read, so a missing challenge goes unnoticed.
-                        write(call, method(session, n.run), call.statement(2),
+                        write(call, method(call, session, n.run), call.statement(2),
                               {challenge_id, status, resolved_at});
                         return Ref();
                     }
@@ -149,9 +149,9 @@ Ref update_challenge_status(Call& call) {
                         read_stored(call, session, json, call.statement(0), challenge_id,
                                     n.metadata, new_dict, " not found for status update");
                     if (!metadata_dict) return boolean(false);
-                    call_method(metadata_dict, n.update, {metadata_updates});
+                    call_method(call, metadata_dict, n.update, {metadata_updates});
                     Ref metadata_json = dumps(call, json, metadata_dict);
-                    write(call, method(session, n.run), call.statement(1),
+                    write(call, method(call, session, n.run), call.statement(1),
                           {challenge_id, status, metadata_json, resolved_at});
                     return Ref();
                 }));
@@ -176,11 +176,11 @@ Ref update_challenge_resolution_attempt(Call& call) {
                                                     challenge_id, n.attempts, new_list,
                                                     " not found for resolution attempt update");
                     if (!attempts_list) return boolean(false);
-                    call_method(attempts_list, n.append, {attempt_dict});
+                    call_method(call, attempts_list, n.append, {attempt_dict});
                     // Cut after the append: the previous last attempt and the new one.
                     attempts_list = call.last_two(attempts_list);
                     Ref updated_attempts_json = dumps(call, json, attempts_list);
-                    write(call, method(session, n.run), call.statement(1),
+                    write(call, method(call, session, n.run), call.statement(1),
                           {challenge_id, updated_attempts_json});
                     return Ref();
                 }));

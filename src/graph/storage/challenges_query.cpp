@@ -65,7 +65,7 @@ Ref get_challenges(Call& call) {
 
                     // The only statement run with a parameter dictionary: session.run(query,
                     // **params)
-                    Method run_method = method(session, n.run);
+                    Method run_method = method(call, session, n.run);
                     Ref result = run_method.call_dict({query}, params.get());
 
                     Ref challenges = new_list();
@@ -74,12 +74,13 @@ Ref get_challenges(Call& call) {
                         Ref challenge_class = call.global(n.Challenge);
                         Ref id = item(c, n.id);
                         Ref statement = item(c, n.statement);
-                        Ref challenge_type = call_method(c, n.get, {n.challenge_type, n.unknown});
-                        Ref priority = call_method(c, n.get, {n.priority, n.medium});
+                        Ref challenge_type =
+                            call_method(call, c, n.get, {n.challenge_type, n.unknown});
+                        Ref priority = call_method(call, c, n.get, {n.priority, n.medium});
                         Ref node_status = call.global(n.NodeStatus);
-                        Ref stored_status = call_method(c, n.get, {n.status, n.open});
+                        Ref stored_status = call_method(call, c, n.get, {n.status, n.open});
                         Ref member = graph::call(node_status, {stored_status});
-                        Ref parent_context = call_method(c, n.get, {n.parent_context});
+                        Ref parent_context = call_method(call, c, n.get, {n.parent_context});
                         append(challenges,
                                call_keywords(challenge_class, call.keywords(CHALLENGE_FIELDS),
                                              {id, statement, challenge_type, priority, member,

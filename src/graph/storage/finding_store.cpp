@@ -71,7 +71,7 @@ Ref store_finding(Call& call) {
         call, "Failed to store finding: ",
         [&] {
             with_session(call, attr(call, self, n.driver), [&](const Ref& session) {
-                Method run_method = method(session, n.run);
+                Method run_method = method(call, session, n.run);
                 Ref id = attr(call, finding, n.id);
                 Ref statement = attr(call, finding, n.statement);
                 Ref confidence = attr(call, finding, n.confidence);

@@ -48,11 +48,11 @@ Ref get_findings(Call& call) {
                 with_session(call, attr(call, self, n.driver), [&](const Ref& session) {
                     Ref result;
                     if (truthy(inv_id)) {
-                        result = run(method(session, n.run), call.statement(0),
+                        result = run(method(call, session, n.run), call.statement(0),
                                      {inv_id, min_confidence, limit});
                     } else {
-                        result =
-                            run(method(session, n.run), call.statement(1), {min_confidence, limit});
+                        result = run(method(call, session, n.run), call.statement(1),
+                                     {min_confidence, limit});
                     }
                     Ref findings = new_list();
                     for_each(result, [&](const Ref& record) {
@@ -61,9 +61,10 @@ Ref get_findings(Call& call) {
                         Ref id = item(f, n.id);
                         Ref statement = item(f, n.statement);
                         Ref confidence = item(f, n.confidence);
-                        Ref evidence = call_method(f, n.get, {n.evidence});
-                        Ref category = call_method(f, n.get, {n.category, n.finding_category});
-                        Ref source = call_method(f, n.get, {n.source});
+                        Ref evidence = call_method(call, f, n.get, {n.evidence});
+                        Ref category =
+                            call_method(call, f, n.get, {n.category, n.finding_category});
+                        Ref source = call_method(call, f, n.get, {n.source});
                         append(findings, call_keywords(finding_class, call.keywords(FINDING_FIELDS),
                                                        {id, statement, confidence, evidence,
                                                         category, source}));

@@ -86,7 +86,7 @@ Ref store_hypothesis(Call& call) {
                 json_text_or(call, json, hypothesis, n.contradicting_evidence, Py_None);
 
             with_session(call, attr(call, self, n.driver), [&](const Ref& session) {
-                Method run_method = method(session, n.run);
+                Method run_method = method(call, session, n.run);
                 Ref id = attr(call, hypothesis, n.id);
                 Ref statement = attr(call, hypothesis, n.statement);
                 Ref rationale = attr(call, hypothesis, n.rationale);

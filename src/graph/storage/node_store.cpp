@@ -51,7 +51,7 @@ Ref store_node(Call& call) {
         call, "Failed to store node: ",
         [&] {
             with_session(call, attr(call, self, n.driver), [&](const Ref& session) {
-                Method run_method = method(session, n.run);
+                Method run_method = method(call, session, n.run);
                 Ref id = attr(call, node, n.id);
                 Ref content = attr(call, node, n.content);
                 Ref node_type = member_value(call, node, n.node_type);
@@ -71,15 +71,15 @@ Ref store_node(Call& call) {
             // Each item in a session of its own, after the node's has closed, so that the
             // items' statements find the node. The children's results are not ours to report.
             for_each(attr(call, node, n.findings), [&](const Ref& finding) {
-                Method store = method(self, n.store_finding);
+                Method store = method(call, self, n.store_finding);
                 store({finding, inv_id, attr(call, node, n.id)});
             });
             for_each(attr(call, node, n.challenges), [&](const Ref& challenge) {
-                Method store = method(self, n.store_challenge);
+                Method store = method(call, self, n.store_challenge);
                 store({challenge, inv_id, attr(call, node, n.id)});
             });
             for_each(attr(call, node, n.hypotheses), [&](const Ref& hypothesis) {
-                Method store = method(self, n.store_hypothesis);
+                Method store = method(call, self, n.store_hypothesis);
                 store({hypothesis, inv_id});
             });
             return boolean(true);

@@ -52,12 +52,12 @@ Ref get_statistics(Call& call) {
                 with_session(call, attr(call, self, n.driver), [&](const Ref& session) {
                     Ref result;
                     if (truthy(inv_id)) {
-                        result = run(method(session, n.run), call.statement(0), {inv_id});
+                        result = run(method(call, session, n.run), call.statement(0), {inv_id});
                     } else {
-                        result = run(method(session, n.run), call.statement(1));
+                        result = run(method(call, session, n.run), call.statement(1));
                     }
                     // Not tested: a None record fails at the first column, into the handler.
-                    Ref record = call_method(result, n.single);
+                    Ref record = call_method(call, result, n.single);
                     Ref statistics = new_dict();
                     for (PyObject* column : {n.findings, n.challenges, n.nodes, n.hypotheses}) {
                         set_item(statistics, column, item(record, column));

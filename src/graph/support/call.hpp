@@ -62,6 +62,17 @@ private:
     const BoundArguments& arguments_;
 };
 
+/// `object.name`, read to be called later.
+inline Method method(const Call& call, Arg object, PyObject* name) {
+    return Method(object.get(), name, call.state.methods);
+}
+
+/// `object.name(args...)`: the attribute is read first, then called.
+inline Ref call_method(const Call& call, Arg object, PyObject* name,
+                       std::initializer_list<Arg> args = {}) {
+    return method(call, object, name)(args);
+}
+
 /// `object.name`, for the research-data items and the storage instance.
 inline Ref attr(const Call& call, Arg object, PyObject* name) {
     return call.state.attributes.read(object.get(), name);

@@ -17,6 +17,15 @@ Method::Method(PyObject* object, PyObject* name) {
     if (unbound) self_ = Ref::borrow(object);
 }
 
+Method::Method(PyObject* object, PyObject* name, MethodCache& cache) {
+    if (PyObject* function = cache.unbound(object, name)) {
+        callable_ = Ref::borrow(function);
+        self_ = Ref::borrow(object);
+        return;
+    }
+    *this = Method(object, name);
+}
+
 Method Method::special(PyObject* object, PyObject* name, const char* missing) {
     PyTypeObject* type = Py_TYPE(object);
     PyObject* found = _PyType_Lookup(type, name);
@@ -180,18 +189,82 @@ Ref AttributeCache::read_and_learn(PyObject* object, PyObject* name) {
 
 void AttributeCache::learn_if_plain(PyObject* object, PyObject* name) noexcept {
     PyTypeObject* type = Py_TYPE(object);
-    if (has_instance_values(type)) learn(entries_[slot_of(type, name)], type, name);
+    if (has_instance_values(type)) learn(type, name);
 }
 
 // The instance's value wins over a class attribute unless that is a data descriptor, as in the
 // generic read; read() repeats that check (the attribute's own type may gain a __set__ without
 // this type changing).
-void AttributeCache::learn(Entry& entry, PyTypeObject* type, PyObject* name) noexcept {
+void AttributeCache::learn(PyTypeObject* type, PyObject* name) noexcept {
     PyObject* on_type = _PyType_Lookup(type, name);
     if (on_type != nullptr && Py_TYPE(on_type)->tp_descr_set != nullptr) return;
     Py_ssize_t index = shared_key_index(type, name);
     if (index < 0 || !PyType_HasFeature(type, Py_TPFLAGS_VALID_VERSION_TAG)) return;
-    entry = {type, type->tp_version_tag, name, on_type ? Py_TYPE(on_type) : nullptr, index};
+    entries_.remember(
+        {type, type->tp_version_tag, name, on_type ? Py_TYPE(on_type) : nullptr, index});
+}
+
+// --- method lookups ---
+
+namespace {
+
+// The shared keys' entry count of a type whose instances keep inline values, or -1 when they
+// cannot be had without the interpreter's internals.
+Py_ssize_t shared_keys_entries(PyTypeObject* type) noexcept {
+#if PY_VERSION_HEX >= 0x030B0000 && PY_VERSION_HEX < 0x030C0000
+    auto* keys = reinterpret_cast<const SharedKeys*>(
+        reinterpret_cast<PyHeapTypeObject*>(type)->ht_cached_keys);
+    if (keys == nullptr || keys->dk_kind != split_keys) return -1;
+    return keys->dk_nentries;
+#else
+    (void)type;
+    return -1;
+#endif
+}
+
+// Instances of `type` have no dictionary at all: nothing can shadow the type's attributes.
+bool has_no_dict(PyTypeObject* type) noexcept {
+    return type->tp_dictoffset == 0 && !PyType_HasFeature(type, Py_TPFLAGS_MANAGED_DICT);
+}
+
+} // namespace
+
+PyObject* MethodCache::unbound(PyObject* object, PyObject* name) noexcept {
+    PyTypeObject* type = Py_TYPE(object);
+    const Entry* entry = entries_.find(type, name);
+    if (entry != nullptr && entry->version == type->tp_version_tag) {
+        if (entry->keys_entries < 0) return entry->function;
+        if (detail::instance_values(object) != nullptr &&
+            shared_keys_entries(type) == entry->keys_entries) {
+            return entry->function;
+        }
+        return nullptr;
+    }
+    learn(object, name);
+    return nullptr;
+}
+
+// What _PyObject_GetMethod would find, kept when it is a method of the type that no instance
+// of it can shadow as things stand.
+void MethodCache::learn(PyObject* object, PyObject* name) noexcept {
+    PyTypeObject* type = Py_TYPE(object);
+    if (type->tp_getattro != PyObject_GenericGetAttr) return;
+    PyObject* function = _PyType_Lookup(type, name);
+    if (function == nullptr ||
+        !PyType_HasFeature(Py_TYPE(function), Py_TPFLAGS_METHOD_DESCRIPTOR) ||
+        !PyType_HasFeature(type, Py_TPFLAGS_VALID_VERSION_TAG)) {
+        return;
+    }
+    Py_ssize_t keys_entries = -1;
+    if (!has_no_dict(type)) {
+        if (!has_instance_values(type) || detail::instance_values(object) == nullptr ||
+            shared_key_index(type, name) >= 0) {
+            return;
+        }
+        keys_entries = shared_keys_entries(type);
+        if (keys_entries < 0) return;
+    }
+    entries_.remember({type, type->tp_version_tag, name, function, keys_entries});
 }
 
 // --- the import machinery, while __import__ is the original ---

@@ -14,6 +14,55 @@
 namespace graph {
 
 class Arg;
+class MethodCache;
+
+namespace detail {
+
+// The instance's values array, or nullptr once its dictionary was made: 3.11 keeps the pointer
+// four words before the object, below the garbage collector's header. Only read for types
+// known to have a managed dictionary.
+inline PyObject** instance_values(PyObject* object) noexcept {
+#if PY_VERSION_HEX >= 0x030B0000 && PY_VERSION_HEX < 0x030C0000
+    return *(reinterpret_cast<PyObject***>(object) - 4);
+#else
+    (void)object;
+    return nullptr;
+#endif
+}
+
+// The slot of a (type, name) pair in a cache of 2**bits slots, by Fibonacci hashing: the
+// pointers' low bits are alike, the product's high bits are not.
+inline std::size_t cache_slot(PyTypeObject* type, PyObject* name, unsigned bits) noexcept {
+    auto mix = reinterpret_cast<std::uintptr_t>(type) * 31 + reinterpret_cast<std::uintptr_t>(name);
+    return static_cast<std::size_t>((mix * 0x9E3779B97F4A7C15ull) >> (64 - bits));
+}
+
+/// Entries found by their (type, name) pair, two to a slot: a new pair displaces the older of
+/// the two, so two pairs that hash alike do not keep evicting each other.
+template <class Entry, unsigned Bits> class PairTable {
+public:
+    const Entry* find(PyTypeObject* type, PyObject* name) const noexcept {
+        const Entry* pair = &entries_[2 * cache_slot(type, name, Bits)];
+        if (pair[0].type == type && pair[0].name == name) return &pair[0];
+        if (pair[1].type == type && pair[1].name == name) return &pair[1];
+        return nullptr;
+    }
+
+    void remember(const Entry& entry) noexcept {
+        Entry* pair = &entries_[2 * cache_slot(entry.type, entry.name, Bits)];
+        if (pair[1].type == entry.type && pair[1].name == entry.name) {
+            pair[1] = entry;
+            return;
+        }
+        if (!(pair[0].type == entry.type && pair[0].name == entry.name)) pair[1] = pair[0];
+        pair[0] = entry;
+    }
+
+private:
+    std::array<Entry, std::size_t{2} << Bits> entries_{};
+};
+
+} // namespace detail
 
 /// `object.name` read to be called, as LOAD_METHOD reads it: a function found on the type that
 /// binds as a method (and is not shadowed by the instance) is kept unbound and called with
@@ -21,6 +70,8 @@ class Arg;
 class Method {
 public:
     Method(PyObject* object, PyObject* name);
+    /// The same, with `cache` remembering what the lookup found for `object`'s type.
+    Method(PyObject* object, PyObject* name, MethodCache& cache);
 
     /// The special method `name` of `object`'s type, as the with statement looks it up (never
     /// on the instance), kept unbound in the same way; TypeError `missing` (formatted with the
@@ -72,6 +123,29 @@ private:
     std::array<Entry, 12> entries_{};
 };
 
+/// Method lookups remembered by type version, as LOAD_METHOD_NO_DICT and
+/// LOAD_METHOD_WITH_VALUES remember them: a function of the type that binds as a method, for
+/// instances that have no dictionary, or whose values do not hold the name (the type's shared
+/// keys have not grown since the name was found missing from them). One per module object.
+class MethodCache {
+public:
+    /// The function that `object.name` calls with `object` in the first argument slot, when
+    /// the cache vouches for it; otherwise nullptr, after learning what it can. Borrowed.
+    PyObject* unbound(PyObject* object, PyObject* name) noexcept;
+
+private:
+    struct Entry {
+        PyTypeObject* type = nullptr;
+        unsigned version = 0;
+        PyObject* name = nullptr;
+        PyObject* function = nullptr; // held by the type while the version matches
+        Py_ssize_t keys_entries = -1; // entries of the shared keys when learned; -1: no dict
+    };
+    void learn(PyObject* object, PyObject* name) noexcept;
+
+    detail::PairTable<Entry, 7> entries_;
+};
+
 /// Attribute reads of instances whose attributes live in the values array of their managed
 /// dictionary, remembered by type version as LOAD_ATTR_INSTANCE_VALUE remembers them: the slot
 /// of a name in the type's shared keys, valid while the type's version tag is unchanged, the
@@ -106,11 +180,11 @@ private:
     // new one.
     PyObject* remembered(PyObject* object, PyObject* name) const noexcept {
         PyTypeObject* type = Py_TYPE(object);
-        const Entry& entry = entries_[slot_of(type, name)];
-        if (entry.type == type && entry.name == name && entry.version == type->tp_version_tag) {
-            if (PyObject** values = instance_values(object)) {
-                if (entry.shadow == nullptr || entry.shadow->tp_descr_set == nullptr) {
-                    return values[entry.index];
+        const Entry* entry = entries_.find(type, name);
+        if (entry != nullptr && entry->version == type->tp_version_tag) {
+            if (PyObject** values = detail::instance_values(object)) {
+                if (entry->shadow == nullptr || entry->shadow->tp_descr_set == nullptr) {
+                    return values[entry->index];
                 }
             }
         }
@@ -118,30 +192,9 @@ private:
     }
     Ref read_and_learn(PyObject* object, PyObject* name);
     void learn_if_plain(PyObject* object, PyObject* name) noexcept;
-    void learn(Entry& entry, PyTypeObject* type, PyObject* name) noexcept;
+    void learn(PyTypeObject* type, PyObject* name) noexcept;
 
-    // The instance's values array, or nullptr once its dictionary was made: 3.11 keeps the
-    // pointer four words before the object, below the garbage collector's header. Only read
-    // for types learned to have a managed dictionary.
-    static PyObject** instance_values(PyObject* object) noexcept {
-#if PY_VERSION_HEX >= 0x030B0000 && PY_VERSION_HEX < 0x030C0000
-        return *(reinterpret_cast<PyObject***>(object) - 4);
-#else
-        (void)object;
-        return nullptr;
-#endif
-    }
-
-    // Fibonacci hashing of the pair: the pointers' low bits are alike, the product's high bits
-    // are not.
-    static std::size_t slot_of(PyTypeObject* type, PyObject* name) noexcept {
-        auto mix =
-            reinterpret_cast<std::uintptr_t>(type) * 31 + reinterpret_cast<std::uintptr_t>(name);
-        return static_cast<std::size_t>((mix * 0x9E3779B97F4A7C15ull) >> (64 - slot_bits));
-    }
-
-    static constexpr unsigned slot_bits = 8;
-    std::array<Entry, std::size_t{1} << slot_bits> entries_{};
+    detail::PairTable<Entry, 8> entries_;
 };
 
 /// The caches of one module object that `import json` inside an operation may use.

@@ -21,15 +21,16 @@ inline void warn_without_investigation(const Call& call, Arg inv_id, const char*
 /// `item.name.isoformat() if item.name else datetime.now().isoformat()`
 inline Ref iso_text_or_now(const Call& call, Arg item, PyObject* name) {
     const Names& names = call.names;
-    if (truthy(attr(call, item, name))) return call_method(attr(call, item, name), names.isoformat);
+    if (truthy(attr(call, item, name)))
+        return call_method(call, attr(call, item, name), names.isoformat);
     Ref now = call_method(call.global(names.datetime), names.now);
-    return call_method(now, names.isoformat);
+    return call_method(call, now, names.isoformat);
 }
 
 /// `item.name.isoformat() if item.name else None`
 inline Ref iso_text_or_none(const Call& call, Arg item, PyObject* name) {
     if (truthy(attr(call, item, name)))
-        return call_method(attr(call, item, name), call.names.isoformat);
+        return call_method(call, attr(call, item, name), call.names.isoformat);
     return none();
 }
 

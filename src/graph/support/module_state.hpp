@@ -31,6 +31,7 @@ public:
     const Ref last_two; // slice(-2, None, None)
     LookupCache lookups;
     AttributeCache attributes;
+    MethodCache methods;
     const ImportCaches imports{names.__spec__, names._initializing, attributes};
 
     /// The tuple of `keywords`' names, made at its first use; borrowed.

@@ -33,7 +33,7 @@ template <class Block>
 Ref with_session(const Call& call, Arg driver, Block&& block,
                  std::source_location where = std::source_location::current()) {
     const Names& names = call.names;
-    Ref manager = call_method(driver, names.session);
+    Ref manager = call_method(call, driver, names.session);
     Method enter = Method::special(manager.get(), names.__enter__,
                                    "'%.200s' object does not support the context manager protocol");
     Method exit = Method::special(
@@ -82,7 +82,7 @@ inline Ref run(const Method& run_method, BoundStatement statement,
 inline void write(const Call& call, const Method& run_method, BoundStatement statement,
                   std::initializer_list<Arg> values) {
     Ref result = run(run_method, statement, values);
-    call_method(result, call.names.consume);
+    call_method(call, result, call.names.consume);
 }
 
 } // namespace graph
