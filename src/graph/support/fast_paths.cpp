@@ -285,43 +285,75 @@ bool is_original_import(PyObject* import) {
            std::strcmp(definition->m_name, "builtins") == 0;
 }
 
-// What PyImport_ImportModuleLevelObject gives for `import name` (level 0, no from-list, no
-// dot in the name) when sys.modules holds a module for the name whose __spec__._initializing
-// is False: that module, with nothing else done. Empty when any of that is not plainly so, or
-// not known without running Python code; the import machinery then decides (and waits for a
-// module that another thread is still initializing).
-Ref loaded_module(const ImportCaches& caches, PyObject* name) {
-    PyObject* modules = PyImport_GetModuleDict();
-    if (modules == nullptr || !PyDict_CheckExact(modules)) return Ref();
-    PyObject* module = PyDict_GetItemWithError(modules, name);
-    if (module == nullptr || !PyModule_CheckExact(module)) {
-        if (PyErr_Occurred()) throw PyError{};
-        return Ref();
-    }
-    PyObject* spec = PyDict_GetItemWithError(PyModule_GetDict(module), caches.spec_key);
-    if (spec == nullptr) {
-        if (PyErr_Occurred()) throw PyError{};
-        return Ref();
-    }
-    if (caches.attributes.peek(spec, caches.initializing_key) != Py_False) return Ref();
-    return Ref::borrow(module);
-}
-
 } // namespace
 
+bool ImportCache::import_is_original(PyObject* builtins, PyObject* import_key) {
+    if (builtins != builtins_ || version_of(builtins) != builtins_version_) {
+        const std::uint64_t version = version_of(builtins);
+        PyObject* import = PyDict_GetItemWithError(builtins, import_key);
+        if (import == nullptr) {
+            if (PyErr_Occurred()) throw PyError{};
+            return false; // the generic path raises the ImportError
+        }
+        original_ = is_original_import(import);
+        builtins_ = builtins;
+        builtins_version_ = version;
+    }
+    return original_;
+}
+
+// What PyImport_ImportModuleLevelObject gives for `import name` (level 0, no from-list, no dot
+// in the name) when sys.modules holds a module for the name whose __spec__._initializing is
+// False: that module, with nothing else done.
+Ref ImportCache::loaded(PyObject* builtins, PyObject* import_key, PyObject* name) {
+    if (!PyDict_CheckExact(builtins) || !import_is_original(builtins, import_key)) return Ref();
+    PyObject* modules = PyImport_GetModuleDict();
+    if (modules == nullptr || !PyDict_CheckExact(modules)) return Ref();
+    if (modules != modules_ || version_of(modules) != modules_version_ || name != name_) {
+        modules_ = nullptr; // forgotten until all of it is known again
+        if (PyUnicode_FindChar(name, '.', 0, PyUnicode_GET_LENGTH(name), 1) != -1) return Ref();
+        const std::uint64_t version = version_of(modules);
+        PyObject* module = PyDict_GetItemWithError(modules, name);
+        if (module == nullptr || !PyModule_CheckExact(module)) {
+            if (PyErr_Occurred()) throw PyError{};
+            return Ref();
+        }
+        modules_ = modules;
+        modules_version_ = version;
+        name_ = name;
+        module_ = module;
+        module_dict_ = nullptr;
+    }
+    PyObject* dict = PyModule_GetDict(module_);
+    if (dict != module_dict_ || version_of(dict) != module_dict_version_) {
+        module_dict_ = nullptr;
+        const std::uint64_t version = version_of(dict);
+        PyObject* spec = PyDict_GetItemWithError(dict, spec_key_);
+        if (spec == nullptr) {
+            if (PyErr_Occurred()) throw PyError{};
+            return Ref();
+        }
+        module_dict_ = dict;
+        module_dict_version_ = version;
+        spec_ = spec;
+    }
+    // Read at every import: a spec's attributes change without its module's dictionary.
+    if (attributes_.peek(spec_, initializing_key_) != Py_False) return Ref();
+    return Ref::borrow(module_);
+}
+
 Ref import_name(PyObject* builtins, PyObject* import_key, PyObject* name, PyObject* globals,
-                PyObject* locals, PyObject* fromlist, const ImportCaches* caches) {
+                PyObject* locals, PyObject* fromlist, ImportCache* cache) {
+    if (fromlist == nullptr) fromlist = Py_None;
+    if (cache != nullptr && fromlist == Py_None) {
+        if (Ref module = cache->loaded(builtins, import_key, name)) return module;
+    }
     PyObject* import = PyDict_GetItemWithError(builtins, import_key);
     if (import == nullptr) {
         if (!PyErr_Occurred()) PyErr_SetString(PyExc_ImportError, "__import__ not found");
         throw PyError{};
     }
-    if (fromlist == nullptr) fromlist = Py_None;
     if (is_original_import(import)) {
-        if (caches != nullptr && fromlist == Py_None &&
-            PyUnicode_FindChar(name, '.', 0, PyUnicode_GET_LENGTH(name), 1) == -1) {
-            if (Ref module = loaded_module(*caches, name)) return module;
-        }
         return Ref::steal(PyImport_ImportModuleLevelObject(name, globals, locals, fromlist, 0));
     }
     Ref keep = Ref::borrow(import); // the call may replace builtins.__import__

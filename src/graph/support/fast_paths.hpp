@@ -197,19 +197,45 @@ private:
     detail::PairTable<Entry, 8> entries_;
 };
 
-/// The caches of one module object that `import json` inside an operation may use.
-struct ImportCaches {
-    PyObject* spec_key;         // "__spec__"
-    PyObject* initializing_key; // "_initializing"
-    AttributeCache& attributes;
+/// `import name` of a loaded top-level module while the builtins' `__import__` is the
+/// original, as the import machinery answers it from sys.modules, with the lookups on the way
+/// remembered by the version tags of the dictionaries they read. One per module object; it
+/// remembers one name (the operations import only `json`).
+class ImportCache {
+public:
+    ImportCache(PyObject* spec_key, PyObject* initializing_key, AttributeCache& attributes)
+        : spec_key_(spec_key), initializing_key_(initializing_key), attributes_(attributes) {}
+
+    /// sys.modules[name] when `__import__` of `builtins` is the original, the name has no dot,
+    /// and that entry is a module whose __spec__._initializing is False; otherwise empty (and
+    /// the import machinery decides, waiting for a module that another thread initializes).
+    Ref loaded(PyObject* builtins, PyObject* import_key, PyObject* name);
+
+private:
+    bool import_is_original(PyObject* builtins, PyObject* import_key);
+
+    PyObject* spec_key_;         // "__spec__"
+    PyObject* initializing_key_; // "_initializing"
+    AttributeCache& attributes_;
+    // Each borrowed, and valid while the tag of the dictionary it came from is unchanged.
+    PyObject* builtins_ = nullptr;
+    std::uint64_t builtins_version_ = 0;
+    bool original_ = false;
+    PyObject* modules_ = nullptr;
+    std::uint64_t modules_version_ = 0;
+    PyObject* name_ = nullptr;
+    PyObject* module_ = nullptr;
+    PyObject* module_dict_ = nullptr;
+    std::uint64_t module_dict_version_ = 0;
+    PyObject* spec_ = nullptr;
 };
 
 /// `import name` as IMPORT_NAME runs it: through `__import__` of `builtins` (which a host may
 /// replace), with `globals`, `locals`, `fromlist` (None for a plain import) and level 0. While
 /// that is the original builtin it goes to the import machinery directly, as the interpreter
-/// does, skipping the builtin's argument parsing; and with `caches`, a plain import of a
-/// loaded top-level module takes it from sys.modules as that machinery would.
+/// does, skipping the builtin's argument parsing; with `cache`, a plain import of a loaded
+/// module is taken from sys.modules as that machinery would take it.
 Ref import_name(PyObject* builtins, PyObject* import_key, PyObject* name, PyObject* globals,
-                PyObject* locals, PyObject* fromlist, const ImportCaches* caches = nullptr);
+                PyObject* locals, PyObject* fromlist, ImportCache* cache = nullptr);
 
 } // namespace graph

@@ -32,7 +32,7 @@ public:
     LookupCache lookups;
     AttributeCache attributes;
     MethodCache methods;
-    const ImportCaches imports{names.__spec__, names._initializing, attributes};
+    ImportCache imports{names.__spec__, names._initializing, attributes};
 
     /// The tuple of `keywords`' names, made at its first use; borrowed.
     PyObject* keyword_names(const Keywords& keywords);
