@@ -1,156 +1,104 @@
-"""Overhead of each operation against the raw driver running the same statements.
+"""What each operation of `graph` costs beyond the work that it cannot avoid.
 
-For every operation the benchmark first records, with the fake driver, the statements and
-parameters that the operation runs; then it times
-  - the operation on a driver that does nothing (the module's own work alone: binding,
-    attribute reads, JSON text, the session protocol, building results), and
-  - on the throwaway Neo4j: the operation, and the raw driver replaying the recorded
-    statements in one session, reading every result to its end.
+    make bench        or        python bench/overhead.py [--no-server] [--rounds N] [--db-rounds N]
 
-    make bench        or        python bench/overhead.py [--no-server]
+1. On a minimal fast driver (fast_driver.py), in interleaved rounds, each of the twenty
+   operations in four forms (variants.py): RAW, its driver calls alone; FLOOR, those and the host
+   calls that any implementation makes; PY, a plain-Python form; and the module. The table gives
+   nanoseconds per call (medians over the rounds) and the module's own part as a share of the
+   Python form's, (graph - RAW) / (PY - RAW) and (graph - FLOOR) / (PY - FLOOR), with their
+   geometric means. Before it times anything, the benchmark checks on the tests' recording driver
+   that every form makes the module's calls (equivalence.py).
+2. On a throwaway Neo4j (database.py): each operation against the module's own driver calls
+   replayed on the real driver, and `get_statistics` on 1 000 items of each kind against four
+   plain count statements.
 """
 
 from __future__ import annotations
 
+import argparse
+import math
+import statistics
 import sys
-import timeit
-from datetime import datetime
 from pathlib import Path
 
 ROOT = Path(__file__).resolve().parents[1]
 sys.path.insert(0, str(ROOT / "tests" / "support"))
 
-import graph  # noqa: E402
-from fake_driver import FakeDriver  # noqa: E402
-from quillaren.sdk.structures.nodes import (  # noqa: E402
-    Challenge, Finding, Hypothesis, NodeStatus, NodeType, ResearchNode)
-
-WHEN = datetime(2026, 1, 1, 12, 0)
-FINDING = Finding(id="f1", statement="s", confidence=0.7, tags=["a", "b"], sources=[{"u": 1}],
-                  created_at=WHEN)
-CHALLENGE = Challenge(id="c1", statement="s", metadata={"k": 1}, resolution_attempts=[{"a": 1}],
-                      created_at=WHEN)
-HYPOTHESIS = Hypothesis(id="h1", statement="s", tags=["t"], created_at=WHEN)
-NODE = ResearchNode(id="n1", node_type=NodeType.ROOT, status=NodeStatus.OPEN, created_at=WHEN,
-                    findings=[FINDING], challenges=[CHALLENGE], hypotheses=[HYPOTHESIS])
-# A record with every column that the record-by-alias reads ask for, and a node for the others.
-ROW = dict.fromkeys(["evidence", "category", "source", "parent_id", "parent_type", "challenge_type",
-                     "priority", "parent_context", "depth", "rationale", "test"])
-ROW.update(id="x", statement="s", confidence=0.5, status="open")
+import equivalence  # noqa: E402
+import inputs  # noqa: E402
+import timing  # noqa: E402
+import variants  # noqa: E402
+from fast_driver import FastDriver  # noqa: E402
+from operations import OPERATIONS  # noqa: E402
 
 
-def operations():
-    """(name, call on a driver, results a recording driver is given)"""
-    storage = lambda d: graph.GraphStorage(d, "inv")  # noqa: E731
-    return [
-        ("store_finding", lambda d: storage(d).store_finding(FINDING), []),
-        ("store_challenge", lambda d: storage(d).store_challenge(CHALLENGE), []),
-        ("store_hypothesis", lambda d: storage(d).store_hypothesis(HYPOTHESIS), []),
-        ("store_node (1 + 3 items)", lambda d: storage(d).store_node(NODE), []),
-        ("update_challenge_synthesis", lambda d: storage(d).update_challenge_synthesis("c1", {"s": 1}),
-         [[{"history": "[]"}]]),
-        ("update_challenge_status", lambda d: storage(d).update_challenge_status("c1", "open", {"m": 1}),
-         [[{"metadata": "{}"}]]),
-        ("update_challenge_resolution_attempt",
-         lambda d: storage(d).update_challenge_resolution_attempt("c1", {"a": 2}), [[{"attempts": "[]"}]]),
-        ("get_findings", lambda d: storage(d).get_findings(), [[{"f": dict(ROW)}]]),
-        ("get_challenges", lambda d: storage(d).get_challenges(), [[{"c": dict(ROW)}]]),
-        ("get_statistics", lambda d: storage(d).get_statistics(),
-         [[{"findings": 1, "challenges": 1, "nodes": 1, "hypotheses": 1}]]),
-        ("store_investigation", lambda d: graph.store_investigation(d, "inv", "q", workspace="w"), []),
-        ("update_investigation_progress", lambda d: graph.update_investigation_progress(d, "inv", 1, "p"), []),
-        ("load_investigation_state", lambda d: graph.load_investigation_state(d, "inv"),
-         [[{"question": "q", "status": "active", "iteration": 1, "phase": "p", "workspace": "w",
-            "created_at": None, "last_active": None}], [ROW], [ROW], [ROW]]),
-        ("get_hypotheses", lambda d: graph.get_hypotheses(d, "inv"), [[ROW]]),
-    ]
+def share(samples, base):
+    """(graph - base) / (PY - base), from the differences within each round; None when the
+    Python form is not above the base."""
+    theirs = timing.median_difference(samples["PY"], samples[base])
+    ours = timing.median_difference(samples["graph"], samples[base])
+    return ours / theirs if theirs > 0 else None
 
 
-class NullResult:
-    def single(self):
-        return {"history": "[]", "metadata": "{}", "attempts": "[]", "findings": 0,
-                "challenges": 0, "nodes": 0, "hypotheses": 0, "question": "q", "status": "",
-                "iteration": 0, "phase": "", "workspace": "", "created_at": None,
-                "last_active": None}
-
-    def __iter__(self):
-        return iter(())
+def geometric_mean(values):
+    """Over the positive values: a module at or below the base has no logarithm."""
+    values = [v for v in values if v is not None and v > 0]
+    return math.exp(sum(map(math.log, values)) / len(values)) if values else None
 
 
-class NullSession:
-    def __enter__(self):
-        return self
-
-    def __exit__(self, *exc):
-        return None
-
-    def run(self, text, **params):
-        return NullResult()
+def shown(value, width):
+    return f"{value:{width}.2f}" if value is not None else f"{'-':>{width}s}"
 
 
-class NullDriver:
-    def session(self):
-        return NullSession()
+def print_overhead_table(samples):
+    width = max(len(op.name) for op in OPERATIONS)
+    print(f"{'operation':{width}s} {'RAW':>7s} {'FLOOR':>7s} {'PY':>7s} {'graph':>7s}"
+          f"  {'(g-R)/(P-R)':>11s} {'(g-F)/(P-F)':>11s}")
+    over_raw, over_floor, slower = [], [], []
+    for op in OPERATIONS:
+        m = {v: statistics.median(s) for v, s in samples[op.name].items()}
+        raw_share = share(samples[op.name], "RAW")
+        floor_share = share(samples[op.name], "FLOOR")
+        over_raw.append(raw_share)
+        over_floor.append(floor_share)
+        mark = "  graph > PY" if m["graph"] > m["PY"] else ""
+        if mark:
+            slower.append(op.name)
+        print(f"{op.name:{width}s} {m['RAW']:7.0f} {m['FLOOR']:7.0f} {m['PY']:7.0f} "
+              f"{m['graph']:7.0f}  {shown(raw_share, 11)} {shown(floor_share, 11)}{mark}")
+    print(f"{'geometric mean':{width}s} {'':31s}  {shown(geometric_mean(over_raw), 11)} "
+          f"{shown(geometric_mean(over_floor), 11)}")
+    unmeasured = sum(1 for v in over_floor if v is None or v <= 0)
+    if unmeasured:
+        print(f"({unmeasured} operation(s) at or below FLOOR, or with PY not above it, are left "
+              "out of the geometric mean of (g-F)/(P-F).)")
+    print(f"graph slower than PY on {len(slower)} of {len(OPERATIONS)} operations.")
 
 
-def per_call(fn, number):
-    return min(timeit.repeat(fn, number=number, repeat=5)) / number * 1e6
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--no-server", action="store_true", help="skip the real-database figures")
+    parser.add_argument("--rounds", type=int, default=25, help="rounds on the fast driver")
+    parser.add_argument("--loop-ms", type=float, default=1.5,
+                        help="milliseconds per timed loop on the fast driver")
+    parser.add_argument("--db-rounds", type=int, default=7, help="rounds on the real database")
+    args = parser.parse_args()
 
+    print("Checking every form against the module on the recording driver ...", flush=True)
+    recorded = equivalence.check(OPERATIONS)
 
-def interleaved(first, second, number):
-    """Best per-call times of two callables, measured in turns so that drift hits both."""
-    best = [float("inf"), float("inf")]
-    for _ in range(5):
-        for i, fn in enumerate((first, second)):
-            best[i] = min(best[i], timeit.timeit(fn, number=number) / number * 1e6)
-    return best
+    fast = FastDriver(inputs.answers())
+    prepared = {op.name: variants.prepare(op, recorded[op.name], fast) for op in OPERATIONS}
+    print(f"\nFast driver: ns per call, medians of {args.rounds} interleaved rounds.", flush=True)
+    samples = timing.interleaved_samples(prepared, args.rounds, args.loop_ms, variants.VARIANTS)
+    print_overhead_table(samples)
 
+    if not args.no_server:
+        import database
 
-def recorded_sessions(call, results):
-    """The statements of each session the operation opens, as (text, params) lists."""
-    recorder = FakeDriver([list(r) for r in results])
-    call(recorder)
-    sessions = []
-    for event in recorder.events:
-        if event[0] == "session":
-            sessions.append([])
-        elif event[0] == "run":
-            sessions[-1].append((event[1], dict(event[2])))
-    return sessions
-
-
-def main(with_server):
-    null = NullDriver()
-    print("Microseconds per call (best of 5).")
-    print(f"{'operation':40s} {'no-op driver':>12s}", end="")
-    if not with_server:
-        print()
-        for name, call, _ in operations():
-            print(f"{name:40s} {per_call(lambda: call(null), 20000):12.2f}")
-        return
-
-    import neo4j
-    from neo4j_server import start_server
-
-    print(f" {'Neo4j: graph':>13s} {'raw driver':>11s}")
-    # The database's notes on statements (an unknown property name, say) would flood the table.
-    options = dict(auth=None, notifications_min_severity="OFF")
-    with start_server() as server, neo4j.GraphDatabase.driver(server.uri, **options) as driver:
-        graph.store_investigation(driver, "inv", "q")
-        for name, call, results in operations():
-            sessions = recorded_sessions(call, results)
-
-            def raw():
-                for statements in sessions:
-                    with driver.session() as session:
-                        for text, params in statements:
-                            list(session.run(text, **params))
-
-            call(driver)
-            alone = per_call(lambda: call(null), 20000)
-            ours, theirs = interleaved(lambda: call(driver), raw, 100)
-            print(f"{name:40s} {alone:12.2f} {ours:13.1f} {theirs:11.1f}")
+        database.run(prepared, args.db_rounds)
 
 
 if __name__ == "__main__":
-    main("--no-server" not in sys.argv)
+    main()
