@@ -125,6 +125,8 @@ def answers() -> dict:
             [{"c": challenge_node(k)} for k in range(ROWS)],
         texts.INVESTIGATION_STATISTICS_QUERY:
             [{"findings": 12, "challenges": 7, "nodes": 4, "hypotheses": 5}],
+        texts.GLOBAL_STATISTICS_QUERY:
+            [{"findings": 30, "challenges": 20, "nodes": 9, "hypotheses": 11}],
         texts.LOAD_INVESTIGATION_QUERY: [investigation],
         texts.LOAD_FINDINGS_QUERY: [finding_row(k) for k in range(ROWS)],
         texts.LOAD_CHALLENGES_QUERY: [challenge_row(k) for k in range(ROWS)],
