@@ -3,7 +3,7 @@
 #             installed stubs, then the unit tests again on a build with AddressSanitizer and
 #             UndefinedBehaviorSanitizer
 # make demo   the same set-up, then the demo on a throwaway local Neo4j
-# make bench  the overhead benchmarks
+# make bench  the overhead benchmarks (BENCH_ARGS="--no-server --rounds 5" for a short run)
 # make sanitize  only the unit tests on the sanitizer build
 
 PYTHON ?= python3
@@ -80,4 +80,4 @@ demo: install
 	$(PY) examples/demo.py
 
 bench: install
-	$(PY) bench/overhead.py
+	$(PY) bench/overhead.py $(BENCH_ARGS)

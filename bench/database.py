@@ -1,9 +1,10 @@
 """The figures on a throwaway Neo4j.
 
 1. Each operation against RAW, its own driver calls (the statements and values that the module
-   sent) made by the real driver. Calls are timed one by one, the two forms alternating call by
-   call, and the medians compared: the module's share of a call is what it adds to the
-   database's work.
+   sent) made by the real driver, and the Python form beside them. Calls are timed one by one,
+   the forms alternating call by call, and the medians compared: what the module adds to the
+   database's work. (The Python form shows what host work between the driver's calls costs
+   there: more than on the fast driver, as the driver's own code then runs colder.)
 2. `get_statistics` on 1 000 findings, challenges, research nodes and hypotheses linked to one
    investigation, against four plain count statements on the same data, in one session; the same
    for the whole graph.
@@ -27,7 +28,8 @@ from operations import Operation
 
 # The database's notes on statements (an unknown property name, say) would flood the output.
 OPTIONS = dict(auth=None, notifications_min_severity="OFF")
-SAMPLE_MS = 60.0
+SAMPLE_MS = 90.0
+FORMS = ("RAW", "PY", "graph")
 WARM_ROUNDS = 3  # the server keeps getting faster over its first few hundred calls
 
 
@@ -105,17 +107,20 @@ def operation_figures(driver, prepared, rounds):
         result = eval(source, namespace)
         if not succeeded(result):
             raise AssertionError(f"{name} did not succeed on the database: {result!r}")
-        forms[name] = {"graph": function(source, namespace),
-                       "RAW": function(*variants.on_driver(by_variant["RAW"], driver))}
+        forms[name] = {variant: function(*variants.on_driver(by_variant[variant], driver))
+                       for variant in FORMS}
     resets = {"GraphStorage.update_challenge_synthesis": synthesis_reset(driver)}
     medians = interleaved(forms, rounds, resets)
 
     width = max(map(len, prepared))
-    print(f"\nNeo4j: microseconds per call, medians over {rounds} interleaved rounds.")
-    print(f"{'operation':{width}s} {'graph':>8s} {'RAW':>8s} {'graph/RAW':>10s}")
+    print(f"\nNeo4j: microseconds per call, medians over {rounds} interleaved rounds; PY for "
+          "comparison.")
+    print(f"{'operation':{width}s} {'RAW':>7s} {'PY':>7s} {'graph':>7s} {'graph-RAW':>10s} "
+          f"{'graph/RAW':>10s} {'PY/RAW':>7s}")
     for name, m in medians.items():
-        print(f"{name:{width}s} {m['graph'] / 1e3:8.0f} {m['RAW'] / 1e3:8.0f} "
-              f"{m['graph'] / m['RAW']:10.3f}")
+        raw, py, ours = m["RAW"] / 1e3, m["PY"] / 1e3, m["graph"] / 1e3
+        print(f"{name:{width}s} {raw:7.0f} {py:7.0f} {ours:7.0f} {ours - raw:+10.0f} "
+              f"{ours / raw:10.3f} {py / raw:7.3f}")
 
 
 STATISTICS_ID = "statistics"

@@ -82,7 +82,7 @@ def main():
     parser.add_argument("--rounds", type=int, default=25, help="rounds on the fast driver")
     parser.add_argument("--loop-ms", type=float, default=1.5,
                         help="milliseconds per timed loop on the fast driver")
-    parser.add_argument("--db-rounds", type=int, default=10, help="rounds on the real database")
+    parser.add_argument("--db-rounds", type=int, default=30, help="rounds on the real database")
     args = parser.parse_args()
 
     print("Checking every form against the module on the recording driver ...", flush=True)
