@@ -20,6 +20,7 @@ import time
 import graph
 import inputs
 import neo4j
+import timing
 import variants
 from answering import AnsweringDriver
 from inputs import CHALLENGE, CHALLENGE_ID, INVESTIGATION_ID, QUESTION
@@ -66,7 +67,7 @@ def timed_call(fn, reset):
 
 
 def interleaved(forms, rounds, resets=None):
-    """{name: {form: median ns per call}} for forms = {name: {form: function}}. A round makes,
+    """{name: {form: [ns per call]}} for forms = {name: {form: function}}. A round makes,
     for each name in turn, a sample of calls that alternate between its forms, call by call, the
     first form turning; the first calls of a sample, and the first rounds that warm the database,
     are not counted. Garbage collection waits between the samples."""
@@ -96,8 +97,19 @@ def interleaved(forms, rounds, resets=None):
                             times[name][form].append(spent)
             finally:
                 gc.enable()
+    return times
+
+
+def medians(times):
     return {name: {form: statistics.median(t) for form, t in by_form.items()}
             for name, by_form in times.items()}
+
+
+def relative(times, form, base):
+    """form / base, from the differences of calls made side by side, and its standard error."""
+    difference, error = timing.paired(times[form], times[base])
+    scale = statistics.median(times[base])
+    return 1 + difference / scale, error / scale
 
 
 def operation_figures(driver, prepared, rounds):
@@ -110,17 +122,19 @@ def operation_figures(driver, prepared, rounds):
         forms[name] = {variant: function(*variants.on_driver(by_variant[variant], driver))
                        for variant in FORMS}
     resets = {"GraphStorage.update_challenge_synthesis": synthesis_reset(driver)}
-    medians = interleaved(forms, rounds, resets)
+    times = interleaved(forms, rounds, resets)
 
     width = max(map(len, prepared))
     print(f"\nNeo4j: microseconds per call, medians over {rounds} interleaved rounds; PY for "
           "comparison.")
-    print(f"{'operation':{width}s} {'RAW':>7s} {'PY':>7s} {'graph':>7s} {'graph-RAW':>10s} "
-          f"{'graph/RAW':>10s} {'PY/RAW':>7s}")
-    for name, m in medians.items():
-        raw, py, ours = m["RAW"] / 1e3, m["PY"] / 1e3, m["graph"] / 1e3
-        print(f"{name:{width}s} {raw:7.0f} {py:7.0f} {ours:7.0f} {ours - raw:+10.0f} "
-              f"{ours / raw:10.3f} {py / raw:7.3f}")
+    print(f"{'operation':{width}s} {'RAW':>7s} {'PY':>7s} {'graph':>7s}  {'graph/RAW':>12s} "
+          f"{'PY/RAW':>12s}")
+    for name, m in medians(times).items():
+        ours = relative(times[name], "graph", "RAW")
+        theirs = relative(times[name], "PY", "RAW")
+        print(f"{name:{width}s} {m['RAW'] / 1e3:7.0f} {m['PY'] / 1e3:7.0f} "
+              f"{m['graph'] / 1e3:7.0f}  {ours[0]:6.3f} ±{ours[1]:.3f} "
+              f"{theirs[0]:6.3f} ±{theirs[1]:.3f}")
 
 
 STATISTICS_ID = "statistics"
@@ -179,12 +193,12 @@ def statistics_figures(driver, rounds):
             "four counts": lambda: counts(driver, GLOBAL_COUNTS),
         },
     }
-    medians = interleaved(forms, rounds)
+    by_name = medians(interleaved(forms, rounds))
     print(f"\nget_statistics on {ITEMS} items of each kind: milliseconds per call, medians over "
           f"{rounds} rounds.")
     print(f"{'':18s} {'graph':>8s} {'its statement':>14s} {'four counts':>12s} "
           f"{'graph/four counts':>18s}")
-    for name, m in medians.items():
+    for name, m in by_name.items():
         print(f"{name:18s} {m['graph'] / 1e6:8.2f} {m['its statement'] / 1e6:14.2f} "
               f"{m['four counts'] / 1e6:12.2f} {m['graph'] / m['four counts']:18.2f}")
     print("(goal: graph within 2x of the four counts)")

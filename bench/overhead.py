@@ -33,53 +33,62 @@ from fast_driver import FastDriver  # noqa: E402
 from operations import OPERATIONS  # noqa: E402
 
 
+SIGNIFICANT = 3  # standard errors
+
+
 def share(samples, base):
-    """(graph - base) / (PY - base), from the differences within each round; None when the
-    Python form is not above the base."""
-    theirs = timing.median_difference(samples["PY"], samples[base])
-    ours = timing.median_difference(samples["graph"], samples[base])
-    return ours / theirs if theirs > 0 else None
+    """((graph - base) / (PY - base), its standard error) from the differences within each
+    round; the error is None when PY - base is within the noise, and then the share means
+    nothing."""
+    ours, ours_error = timing.paired(samples["graph"], samples[base])
+    theirs, theirs_error = timing.paired(samples["PY"], samples[base])
+    if theirs <= SIGNIFICANT * theirs_error:
+        return (ours / theirs if theirs > 0 else None), None
+    value = ours / theirs
+    return value, math.hypot(ours_error, value * theirs_error) / theirs
 
 
-def geometric_mean(values):
-    """Over the positive values: a module at or below the base has no logarithm."""
-    values = [v for v in values if v is not None and v > 0]
-    return math.exp(sum(map(math.log, values)) / len(values)) if values else None
+def shown(value, error):
+    if error is not None:
+        return f"{value:6.2f} ±{error:4.2f}"
+    return f"{'(' + format(value, '.2f') + ')' if value is not None else '-':>12s}"
 
 
-def shown(value, width):
-    return f"{value:{width}.2f}" if value is not None else f"{'-':>{width}s}"
+def geometric_mean(shares):
+    """Over the shares that mean something: a module at or below the base has no logarithm."""
+    values = [value for value, error in shares if error is not None and value > 0]
+    return math.exp(sum(map(math.log, values)) / len(values)) if values else None, len(values)
 
 
 def print_overhead_table(samples):
     width = max(len(op.name) for op in OPERATIONS)
     print(f"{'operation':{width}s} {'RAW':>7s} {'FLOOR':>7s} {'PY':>7s} {'graph':>7s}"
-          f"  {'(g-R)/(P-R)':>11s} {'(g-F)/(P-F)':>11s}")
-    over_raw, over_floor, slower = [], [], []
+          f"  {'(g-R)/(P-R)':>12s} {'(g-F)/(P-F)':>12s}")
+    over_raw, over_floor, slower = [], [], 0
     for op in OPERATIONS:
-        m = {v: statistics.median(s) for v, s in samples[op.name].items()}
-        raw_share = share(samples[op.name], "RAW")
-        floor_share = share(samples[op.name], "FLOOR")
-        over_raw.append(raw_share)
-        over_floor.append(floor_share)
-        mark = "  graph > PY" if m["graph"] > m["PY"] else ""
-        if mark:
-            slower.append(op.name)
+        by_variant = samples[op.name]
+        m = {v: statistics.median(s) for v, s in by_variant.items()}
+        over_raw.append(share(by_variant, "RAW"))
+        over_floor.append(share(by_variant, "FLOOR"))
+        excess, error = timing.paired(by_variant["graph"], by_variant["PY"])
+        mark = ""
+        if excess > 0:
+            slower += 1
+            mark = "  graph > PY" + ("" if excess > SIGNIFICANT * error else " (within noise)")
         print(f"{op.name:{width}s} {m['RAW']:7.0f} {m['FLOOR']:7.0f} {m['PY']:7.0f} "
-              f"{m['graph']:7.0f}  {shown(raw_share, 11)} {shown(floor_share, 11)}{mark}")
-    print(f"{'geometric mean':{width}s} {'':31s}  {shown(geometric_mean(over_raw), 11)} "
-          f"{shown(geometric_mean(over_floor), 11)}")
-    unmeasured = sum(1 for v in over_floor if v is None or v <= 0)
-    if unmeasured:
-        print(f"({unmeasured} operation(s) at or below FLOOR, or with PY not above it, are left "
-              "out of the geometric mean of (g-F)/(P-F).)")
-    print(f"graph slower than PY on {len(slower)} of {len(OPERATIONS)} operations.")
+              f"{m['graph']:7.0f}  {shown(*over_raw[-1])} {shown(*over_floor[-1])}{mark}")
+    raw_mean, _ = geometric_mean(over_raw)
+    floor_mean, counted = geometric_mean(over_floor)
+    print(f"{'geometric mean':{width}s} {'':31s}  {raw_mean:12.2f} {floor_mean:12.2f}")
+    print(f"(g-F)/(P-F) in parentheses, or -: PY is within {SIGNIFICANT} standard errors of "
+          f"FLOOR, so the share is noise;\nthe geometric mean takes the {counted} others.")
+    print(f"graph slower than PY on {slower} of {len(OPERATIONS)} operations.")
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--no-server", action="store_true", help="skip the real-database figures")
-    parser.add_argument("--rounds", type=int, default=25, help="rounds on the fast driver")
+    parser.add_argument("--rounds", type=int, default=50, help="rounds on the fast driver")
     parser.add_argument("--loop-ms", type=float, default=1.5,
                         help="milliseconds per timed loop on the fast driver")
     parser.add_argument("--db-rounds", type=int, default=30, help="rounds on the real database")

@@ -9,6 +9,7 @@ variants turns with each round, so that drift in the machine's speed reaches all
 
 from __future__ import annotations
 
+import math
 import statistics
 import timeit
 
@@ -46,6 +47,10 @@ def interleaved_samples(prepared, rounds, loop_ms, variants):
     return samples
 
 
-def median_difference(ours, base):
-    """The median over the rounds of ours - base, each pair taken in the same round."""
-    return statistics.median(a - b for a, b in zip(ours, base))
+def paired(ours, base):
+    """The median over the rounds of ours - base, each pair taken in the same round, and its
+    standard error (from the median absolute deviation, as for a normal spread)."""
+    differences = [a - b for a, b in zip(ours, base)]
+    median = statistics.median(differences)
+    spread = 1.4826 * statistics.median(abs(d - median) for d in differences)
+    return median, 1.2533 * spread / math.sqrt(len(differences))
