@@ -2,9 +2,10 @@
 
 1. Each operation against RAW, its own driver calls (the statements and values that the module
    sent) made by the real driver, and the Python form beside them. Calls are timed one by one,
-   the forms alternating call by call, and the medians compared: what the module adds to the
-   database's work. (The Python form shows what host work between the driver's calls costs
-   there: more than on the fast driver, as the driver's own code then runs colder.)
+   the forms alternating call by call; graph/RAW and PY/RAW come from the differences of calls
+   made side by side, with their standard errors. (The Python form shows what host work between
+   the driver's calls costs there: more than on the fast driver, as the driver's own code then
+   runs colder.)
 2. `get_statistics` on 1 000 findings, challenges, research nodes and hypotheses linked to one
    investigation, against four plain count statements on the same data, in one session; the same
    for the whole graph.
@@ -13,6 +14,7 @@
 from __future__ import annotations
 
 import gc
+import json
 import statistics
 import textwrap
 import time
@@ -42,8 +44,6 @@ def function(source, namespace):
 
 def synthesis_reset(driver):
     """The synthesis update appends: each call starts from the challenge's stored history."""
-    import json
-
     history = json.dumps(CHALLENGE.synthesis_history)
 
     def reset():

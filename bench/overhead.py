@@ -6,9 +6,10 @@
    operations in four forms (variants.py): RAW, its driver calls alone; FLOOR, those and the host
    calls that any implementation makes; PY, a plain-Python form; and the module. The table gives
    nanoseconds per call (medians over the rounds) and the module's own part as a share of the
-   Python form's, (graph - RAW) / (PY - RAW) and (graph - FLOOR) / (PY - FLOOR), with their
-   geometric means. Before it times anything, the benchmark checks on the tests' recording driver
-   that every form makes the module's calls (equivalence.py).
+   Python form's, (graph - RAW) / (PY - RAW) and (graph - FLOOR) / (PY - FLOOR), taken from the
+   differences within each round and given with their standard errors, then their geometric
+   means. Before it times anything, the benchmark checks on the tests' recording driver that
+   every form makes the module's calls (equivalence.py).
 2. On a throwaway Neo4j (database.py): each operation against the module's own driver calls
    replayed on the real driver, and `get_statistics` on 1 000 items of each kind against four
    plain count statements.
