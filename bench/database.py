@@ -4,8 +4,7 @@
    sent) made by the real driver, and the Python form beside them. Calls are timed one by one,
    the forms alternating call by call; graph/RAW and PY/RAW come from the differences of calls
    made side by side, with their standard errors. (The Python form shows what host work between
-   the driver's calls costs there: more than on the fast driver, as the driver's own code then
-   runs colder.)
+   the driver's calls costs there; it costs more than on the fast driver.)
 2. `get_statistics` on 1 000 findings, challenges, research nodes and hypotheses linked to one
    investigation, against four plain count statements on the same data, in one session; the same
    for the whole graph.
