@@ -78,11 +78,13 @@ def print_overhead_table(samples):
             mark = "  graph > PY" + ("" if excess > SIGNIFICANT * error else " (within noise)")
         print(f"{op.name:{width}s} {m['RAW']:7.0f} {m['FLOOR']:7.0f} {m['PY']:7.0f} "
               f"{m['graph']:7.0f}  {shown(*over_raw[-1])} {shown(*over_floor[-1])}{mark}")
-    raw_mean, _ = geometric_mean(over_raw)
-    floor_mean, counted = geometric_mean(over_floor)
+    raw_mean, raw_counted = geometric_mean(over_raw)
+    floor_mean, floor_counted = geometric_mean(over_floor)
     print(f"{'geometric mean':{width}s} {'':31s}  {raw_mean:12.2f} {floor_mean:12.2f}")
-    print(f"(g-F)/(P-F) in parentheses, or -: PY is within {SIGNIFICANT} standard errors of "
-          f"FLOOR, so the share is noise;\nthe geometric mean takes the {counted} others.")
+    print(f"Shares in parentheses, or -: PY is within {SIGNIFICANT} standard errors of the base, "
+          "so the share is noise.\nThe geometric means leave those out, and shares at or below 0 "
+          f"(graph at or under the base):\nthey take {raw_counted} and {floor_counted} "
+          f"operations.")
     print(f"graph slower than PY on {slower} of {len(OPERATIONS)} operations.")
 
 
