@@ -74,6 +74,23 @@ void bind(FunctionObject* function, PyObject* const* args, Py_ssize_t nargs, PyO
           BoundArguments& bound) {
     const Py_ssize_t count = PyTuple_GET_SIZE(function->parameter_names);
     const bool has_var_keyword = function->definition->var_keyword != nullptr;
+
+    // The common call: positional arguments only, the rest from the defaults; nothing that
+    // the checks below could object to.
+    if (kwnames == nullptr && !has_var_keyword && nargs <= count) {
+        PyObject* defaults = function->defaults;
+        const Py_ssize_t defcount = PyTuple_Check(defaults) ? PyTuple_GET_SIZE(defaults) : 0;
+        if (nargs >= count - defcount) {
+            for (Py_ssize_t i = 0; i < nargs; ++i) bound.slots[i] = args[i];
+            if (nargs < count) {
+                bound.defaults = Ref::borrow(defaults);
+                for (Py_ssize_t i = nargs; i < count; ++i) {
+                    bound.slots[i] = PyTuple_GET_ITEM(defaults, i - (count - defcount));
+                }
+            }
+            return;
+        }
+    }
     if (has_var_keyword) bound.var_keyword = Ref::steal(PyDict_New());
 
     for (Py_ssize_t i = 0; i < nargs && i < count; ++i) bound.slots[i] = args[i];
