@@ -93,3 +93,29 @@ def test_bound_method_counts_self(graph):
 def test_keywords_must_be_strings(graph):
     with pytest.raises(TypeError, match="keywords must be strings"):
         graph.store_investigation(None, "i", "q", **{1: 2})
+
+
+class Loose(str):
+    """A keyword name whose own __eq__ is asked, as a Python function's binding asks it."""
+
+    asked = []
+
+    def __eq__(self, other):
+        Loose.asked.append(str(other))
+        return str.__eq__(self, other)
+
+    __hash__ = str.__hash__
+
+
+def test_keywords_bind_by_equality_when_not_the_same_object(graph, fake, log):
+    spelled = "".join(["investigation", "_id"])  # equal to the parameter name, not interned
+    assert graph.update_investigation_progress(fake, **{spelled: "inv"}, iteration=1,
+                                               phase="p") is True
+    assert dict(fake.runs[0][1])["id"] == "inv"
+
+    Loose.asked = []
+    metadata = {Loose("workspace"): "w"}
+    assert graph.store_investigation(fake, "inv", "q", **metadata) is True
+    # Each parameter is asked while binding, then the entry is asked again by metadata.get().
+    assert Loose.asked == ["driver", "investigation_id", "question", "workspace"]
+    assert dict(fake.runs[1][1])["workspace"] == "w"

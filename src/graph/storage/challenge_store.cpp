@@ -62,6 +62,12 @@ Ref recent_attempts_of(const Call& call, Arg challenge) {
     return call.last_two(attr(call, challenge, call.names.resolution_attempts));
 }
 
+// Read on either side of `challenge.status.value`, which may run Python code.
+constexpr Fields CHALLENGE_HEAD{&Names::id, &Names::statement, &Names::challenge_type,
+                                &Names::priority, &Names::status};
+constexpr Fields CHALLENGE_TAIL{&Names::parent_context, &Names::parent_id, &Names::parent_type,
+                                &Names::depth};
+
 Ref store_challenge(Call& call) {
     const Names& n = call.names;
     PyObject* self = call.arg(0);
@@ -90,15 +96,11 @@ Ref store_challenge(Call& call) {
 
             with_session(call, attr(call, self, n.driver), [&](const Ref& session) {
                 Method run_method = method(call, session, n.run);
-                Ref id = attr(call, challenge, n.id);
-                Ref statement = attr(call, challenge, n.statement);
-                Ref challenge_type = attr(call, challenge, n.challenge_type);
-                Ref priority = attr(call, challenge, n.priority);
-                Ref status = member_value(call, challenge, n.status);
-                Ref parent_context = attr(call, challenge, n.parent_context);
-                Ref parent_id = attr(call, challenge, n.parent_id);
-                Ref parent_type = attr(call, challenge, n.parent_type);
-                Ref depth = attr(call, challenge, n.depth);
+                auto [id, statement, challenge_type, priority, status_member] =
+                    read_fields(call, challenge, CHALLENGE_HEAD);
+                Ref status = attr(call, status_member, n.value);
+                auto [parent_context, parent_id, parent_type, depth] =
+                    read_fields(call, challenge, CHALLENGE_TAIL);
                 Ref created_at = iso_text_or_now(call, challenge, n.created_at);
                 Ref resolved_at = iso_text_or_none(call, challenge, n.resolved_at);
                 write(call, run_method, call.statement(0),

@@ -53,6 +53,11 @@ constexpr Statement STORE_FINDING_QUERY = {
      "investigation_id", "node_id"},
 };
 
+constexpr Fields FINDING_COLUMNS{&Names::id,          &Names::statement,  &Names::confidence,
+                                 &Names::evidence,    &Names::category,   &Names::source,
+                                 &Names::explanation, &Names::reasoning,  &Names::source_context,
+                                 &Names::parent_id,   &Names::parent_type};
+
 Ref store_finding(Call& call) {
     const Names& n = call.names;
     PyObject* self = call.arg(0);
@@ -72,17 +77,9 @@ Ref store_finding(Call& call) {
         [&] {
             with_session(call, attr(call, self, n.driver), [&](const Ref& session) {
                 Method run_method = method(call, session, n.run);
-                Ref id = attr(call, finding, n.id);
-                Ref statement = attr(call, finding, n.statement);
-                Ref confidence = attr(call, finding, n.confidence);
-                Ref evidence = attr(call, finding, n.evidence);
-                Ref category = attr(call, finding, n.category);
-                Ref source = attr(call, finding, n.source);
-                Ref explanation = attr(call, finding, n.explanation);
-                Ref reasoning = attr(call, finding, n.reasoning);
-                Ref source_context = attr(call, finding, n.source_context);
-                Ref parent_id = attr(call, finding, n.parent_id);
-                Ref parent_type = attr(call, finding, n.parent_type);
+                auto [id, statement, confidence, evidence, category, source, explanation, reasoning,
+                      source_context, parent_id, parent_type] =
+                    read_fields(call, finding, FINDING_COLUMNS);
                 Ref created_at = iso_text_or_now(call, finding, n.created_at);
                 write(call, run_method, call.statement(0),
                       {id, statement, confidence, evidence, category, source, explanation,

@@ -61,6 +61,14 @@ constexpr Statement STORE_HYPOTHESIS_QUERY = {
      "category",   "metadata",         "supporting_evidence", "contradicting_evidence"},
 };
 
+// Read on either side of `.status.value` and `.created_at.isoformat()`, which may run Python
+// code.
+constexpr Fields HYPOTHESIS_HEAD{&Names::id,          &Names::statement,  &Names::rationale,
+                                 &Names::test,        &Names::confidence, &Names::parent_id,
+                                 &Names::parent_type, &Names::status};
+constexpr Fields HYPOTHESIS_TAIL{&Names::explanation, &Names::reasoning, &Names::evidence_text,
+                                 &Names::source_context, &Names::category};
+
 Ref store_hypothesis(Call& call) {
     const Names& n = call.names;
     PyObject* self = call.arg(0);
@@ -87,20 +95,12 @@ Ref store_hypothesis(Call& call) {
 
             with_session(call, attr(call, self, n.driver), [&](const Ref& session) {
                 Method run_method = method(call, session, n.run);
-                Ref id = attr(call, hypothesis, n.id);
-                Ref statement = attr(call, hypothesis, n.statement);
-                Ref rationale = attr(call, hypothesis, n.rationale);
-                Ref test = attr(call, hypothesis, n.test);
-                Ref confidence = attr(call, hypothesis, n.confidence);
-                Ref parent_id = attr(call, hypothesis, n.parent_id);
-                Ref parent_type = attr(call, hypothesis, n.parent_type);
-                Ref status = member_value(call, hypothesis, n.status);
+                auto [id, statement, rationale, test, confidence, parent_id, parent_type,
+                      status_member] = read_fields(call, hypothesis, HYPOTHESIS_HEAD);
+                Ref status = attr(call, status_member, n.value);
                 Ref created_at = iso_text_or_now(call, hypothesis, n.created_at);
-                Ref explanation = attr(call, hypothesis, n.explanation);
-                Ref reasoning = attr(call, hypothesis, n.reasoning);
-                Ref evidence_text = attr(call, hypothesis, n.evidence_text);
-                Ref source_context = attr(call, hypothesis, n.source_context);
-                Ref category = attr(call, hypothesis, n.category);
+                auto [explanation, reasoning, evidence_text, source_context, category] =
+                    read_fields(call, hypothesis, HYPOTHESIS_TAIL);
                 write(call, run_method, call.statement(0),
                       {id,         statement,     rationale,       test,
                        confidence, parent_id,     parent_type,     status,

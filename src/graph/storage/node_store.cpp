@@ -39,6 +39,10 @@ constexpr Statement STORE_NODE_QUERY = {
      "created_at", "resolved_at", "investigation_id"},
 };
 
+// Read on either side of the members' `.value`, which may run Python code.
+constexpr Fields NODE_HEAD{&Names::id, &Names::content, &Names::node_type};
+constexpr Fields NODE_TAIL{&Names::depth, &Names::confidence, &Names::priority, &Names::parent_id};
+
 Ref store_node(Call& call) {
     const Names& n = call.names;
     PyObject* self = call.arg(0);
@@ -52,14 +56,10 @@ Ref store_node(Call& call) {
         [&] {
             with_session(call, attr(call, self, n.driver), [&](const Ref& session) {
                 Method run_method = method(call, session, n.run);
-                Ref id = attr(call, node, n.id);
-                Ref content = attr(call, node, n.content);
-                Ref node_type = member_value(call, node, n.node_type);
+                auto [id, content, node_type_member] = read_fields(call, node, NODE_HEAD);
+                Ref node_type = attr(call, node_type_member, n.value);
                 Ref status = member_value(call, node, n.status);
-                Ref depth = attr(call, node, n.depth);
-                Ref confidence = attr(call, node, n.confidence);
-                Ref priority = attr(call, node, n.priority);
-                Ref parent_id = attr(call, node, n.parent_id);
+                auto [depth, confidence, priority, parent_id] = read_fields(call, node, NODE_TAIL);
                 Ref created_at = iso_text_or_now(call, node, n.created_at);
                 Ref resolved_at = iso_text_or_none(call, node, n.resolved_at);
                 write(call, run_method, call.statement(0),

@@ -54,12 +54,15 @@ Ref missing_names_text(PyObject* names) {
     throw PyError{};
 }
 
-// The index of the parameter called `keyword`, or -1: identity first, then equality.
+// The index of the parameter called `keyword`, or -1: identity first, then equality. The
+// parameter names are interned, so an interned exact str that is none of them equals none of
+// them either, and the comparisons would only confirm it.
 Py_ssize_t parameter_index(PyObject* parameter_names, PyObject* keyword) {
     Py_ssize_t count = PyTuple_GET_SIZE(parameter_names);
     for (Py_ssize_t i = 0; i < count; ++i) {
         if (PyTuple_GET_ITEM(parameter_names, i) == keyword) return i;
     }
+    if (PyUnicode_CheckExact(keyword) && PyUnicode_CHECK_INTERNED(keyword)) return -1;
     for (Py_ssize_t i = 0; i < count; ++i) {
         int equal = PyObject_RichCompareBool(keyword, PyTuple_GET_ITEM(parameter_names, i), Py_EQ);
         check(equal);

@@ -78,4 +78,16 @@ inline Ref attr(const Call& call, Arg object, PyObject* name) {
     return call.state.attributes.read(object.get(), name);
 }
 
+/// `object.a, object.b, ...` for the names of `fields`, read in that order.
+template <std::size_t N>
+std::array<Ref, N> read_fields(const Call& call, Arg object, const Fields<N>& fields) {
+    static_assert(N <= FieldCache::max_fields);
+    PyObject* names[N];
+    for (std::size_t i = 0; i < N; ++i) names[i] = call.names.*(fields.names[i]);
+    std::array<Ref, N> values;
+    std::size_t done = call.state.fields.read(&fields, object.get(), names, N, values.data());
+    for (std::size_t i = done; i < N; ++i) values[i] = attr(call, object, names[i]);
+    return values;
+}
+
 } // namespace graph

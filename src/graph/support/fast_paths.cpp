@@ -204,6 +204,52 @@ void AttributeCache::learn(PyTypeObject* type, PyObject* name) noexcept {
         {type, type->tp_version_tag, name, on_type ? Py_TYPE(on_type) : nullptr, index});
 }
 
+// --- runs of attribute reads ---
+
+std::size_t FieldCache::read(const void* site, PyObject* object, PyObject* const* names,
+                             std::size_t count, Ref* out) noexcept {
+    Entry* entry = nullptr;
+    for (Entry& candidate : entries_) {
+        if (candidate.site == site || candidate.site == nullptr) {
+            entry = &candidate;
+            break;
+        }
+    }
+    PyTypeObject* type = Py_TYPE(object);
+    if (entry == nullptr || count > max_fields || !has_instance_values(type)) return 0;
+    if (entry->site != site || entry->type != type || entry->version != type->tp_version_tag) {
+        learn(*entry, type, names, count);
+        entry->site = site;
+    }
+    PyObject** values = detail::instance_values(object);
+    if (entry->type != type || values == nullptr) return 0;
+    for (std::size_t i = 0; i < entry->known; ++i) {
+        PyObject* value = values[entry->index[i]];
+        if (value == nullptr || (entry->shadow[i] && entry->shadow[i]->tp_descr_set)) return i;
+        out[i] = Ref::borrow(value);
+    }
+    return entry->known;
+}
+
+// As AttributeCache::learn, name by name, up to the first that it cannot vouch for.
+void FieldCache::learn(Entry& entry, PyTypeObject* type, PyObject* const* names,
+                       std::size_t count) noexcept {
+    entry.type = nullptr;
+    entry.known = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        PyObject* on_type = _PyType_Lookup(type, names[i]);
+        if (on_type != nullptr && Py_TYPE(on_type)->tp_descr_set != nullptr) break;
+        Py_ssize_t index = shared_key_index(type, names[i]);
+        if (index < 0) break;
+        entry.index[i] = static_cast<std::uint8_t>(index);
+        entry.shadow[i] = on_type ? Py_TYPE(on_type) : nullptr;
+        entry.known = i + 1;
+    }
+    if (!PyType_HasFeature(type, Py_TPFLAGS_VALID_VERSION_TAG)) return;
+    entry.type = type;
+    entry.version = type->tp_version_tag;
+}
+
 // --- method lookups ---
 
 namespace {

@@ -197,6 +197,35 @@ private:
     detail::PairTable<Entry, 8> entries_;
 };
 
+/// Runs of attribute reads from one item at one place of an operation (`item.a`, `item.b`, ...),
+/// remembered per place by type version as one entry for the whole run: where the type's
+/// shared keys hold each name. The reads are those of the attribute cache, made together. One
+/// per module object.
+class FieldCache {
+public:
+    static constexpr std::size_t max_fields = 16;
+
+    /// Reads `object.<names[i]>` into `out[i]`, in order, for as many leading names as the
+    /// entry of `site` vouches for, and returns how many; never runs Python code. The caller
+    /// reads the rest, one by one.
+    std::size_t read(const void* site, PyObject* object, PyObject* const* names, std::size_t count,
+                     Ref* out) noexcept;
+
+private:
+    struct Entry {
+        const void* site = nullptr;
+        PyTypeObject* type = nullptr;
+        unsigned version = 0;
+        std::size_t known = 0; // the leading names that the entry holds
+        std::array<std::uint8_t, max_fields> index{};
+        std::array<PyTypeObject*, max_fields> shadow{}; // types of class attributes, if any
+    };
+    void learn(Entry& entry, PyTypeObject* type, PyObject* const* names,
+               std::size_t count) noexcept;
+
+    std::array<Entry, 8> entries_{};
+};
+
 /// `import name` of a loaded top-level module while the builtins' `__import__` is the
 /// original, as the import machinery answers it from sys.modules, with the lookups on the way
 /// remembered by the version tags of the dictionaries they read. One per module object; it

@@ -19,6 +19,13 @@ struct Keywords {
     std::initializer_list<PyObject * Names::*> names;
 };
 
+/// The attributes that one place of an operation reads from an item, one after another; the
+/// place keeps them as a constant (`constexpr Fields FINDING_COLUMNS{&Names::id, ...}`).
+template <std::size_t N> struct Fields {
+    std::array<PyObject * Names::*, N> names;
+};
+template <class... Member> Fields(Member...) -> Fields<sizeof...(Member)>;
+
 class ModuleState {
 public:
     ModuleState();
@@ -32,6 +39,7 @@ public:
     LookupCache lookups;
     AttributeCache attributes;
     MethodCache methods;
+    FieldCache fields;
     ImportCache imports{names.__spec__, names._initializing, attributes};
 
     /// The tuple of `keywords`' names, made at its first use; borrowed.
