@@ -17,13 +17,9 @@ Method::Method(PyObject* object, PyObject* name) {
     if (unbound) self_ = Ref::borrow(object);
 }
 
-Method::Method(PyObject* object, PyObject* name, MethodCache& cache) {
-    if (PyObject* function = cache.unbound(object, name)) {
-        callable_ = Ref::borrow(function);
-        self_ = Ref::borrow(object);
-        return;
-    }
-    *this = Method(object, name);
+Method Method::looked_up(PyObject* object, PyObject* name, MethodCache& cache) {
+    cache.learn(object, name);
+    return Method(object, name);
 }
 
 Method Method::special(PyObject* object, PyObject* name, const char* missing) {
@@ -71,57 +67,27 @@ Ref Method::call_dict(std::initializer_list<Arg> args, PyObject* keywords) const
 
 // --- lookups guarded by dictionary version tags ---
 
-namespace {
-
-// Every change to a dictionary gives it a new tag, unique in the process (3.11's
-// ma_version_tag), so an unchanged tag means an unchanged dictionary.
-std::uint64_t version_of(PyObject* dict) noexcept {
-    _Py_COMP_DIAG_PUSH _Py_COMP_DIAG_IGNORE_DEPR_DECLS return reinterpret_cast<PyDictObject*>(dict)
-        ->ma_version_tag;
-    _Py_COMP_DIAG_POP
-}
-
-} // namespace
-
-LookupCache::Entry* LookupCache::entry_for(PyObject* name) noexcept {
-    for (Entry& entry : entries_) {
-        if (entry.name == name || entry.name == nullptr) return &entry;
-    }
-    return nullptr; // full: the generic lookup every time
-}
-
-Ref LookupCache::global(PyObject* globals, PyObject* builtins, PyObject* name) {
+Ref LookupCache::global_slow(PyObject* globals, PyObject* builtins, PyObject* name) {
     if (!PyDict_CheckExact(globals) || !PyDict_CheckExact(builtins)) {
         return lookup_global(globals, builtins, name);
     }
-    Entry* entry = entry_for(name);
-    if (entry == nullptr) return lookup_global(globals, builtins, name);
-    const std::uint64_t version = version_of(globals);
-    const std::uint64_t fallback_version = version_of(builtins);
-    if (entry->name == name && entry->dict == globals && entry->version == version &&
-        entry->fallback == builtins && entry->fallback_version == fallback_version) {
-        return Ref::borrow(entry->value);
-    }
     // The tags are read before the lookup: a key's __eq__ that changes either dictionary while
     // it runs leaves an entry that can never match.
+    const std::uint64_t version = detail::version_of(globals);
+    const std::uint64_t fallback_version = detail::version_of(builtins);
     Ref value = lookup_global(globals, builtins, name);
-    *entry = {name, globals, version, builtins, fallback_version, value.get()};
+    entries_.remember({nullptr, name, globals, version, builtins, fallback_version, value.get()});
     return value;
 }
 
-Ref LookupCache::attribute(PyObject* module, PyObject* name) {
-    // Nothing can be added to the module type itself, so an exact module's attribute is the
-    // one in its dictionary whenever the generic read found that one.
-    PyObject* dict = PyModule_CheckExact(module) ? PyModule_GetDict(module) : nullptr;
-    Entry* entry = dict != nullptr && PyDict_CheckExact(dict) ? entry_for(name) : nullptr;
-    if (entry == nullptr) return attr(module, name);
-    const std::uint64_t version = version_of(dict);
-    if (entry->name == name && entry->dict == dict && entry->version == version) {
-        return Ref::borrow(entry->value);
-    }
+// Nothing can be added to the module type itself, so an exact module's attribute is the one in
+// its dictionary whenever the generic read found that one.
+Ref LookupCache::attribute_slow(PyObject* module, PyObject* dict, PyObject* name) {
+    if (dict == nullptr || !PyDict_CheckExact(dict)) return attr(module, name);
+    const std::uint64_t version = detail::version_of(dict);
     Ref value = attr(module, name);
-    if (version_of(dict) == version && PyDict_GetItemWithError(dict, name) == value.get()) {
-        *entry = {name, dict, version, nullptr, 0, value.get()};
+    if (detail::version_of(dict) == version && PyDict_GetItemWithError(dict, name) == value.get()) {
+        entries_.remember({nullptr, name, dict, version, nullptr, 0, value.get()});
     }
     if (PyErr_Occurred()) throw PyError{};
     return value;
@@ -131,24 +97,6 @@ Ref LookupCache::attribute(PyObject* module, PyObject* name) {
 
 namespace {
 
-#if PY_VERSION_HEX >= 0x030B0000 && PY_VERSION_HEX < 0x030C0000
-constexpr bool instance_values_known = true;
-
-// The shared keys of a type's instances, as 3.11 lays them out (Objects/dictobject.c): the
-// header, the hash index of 2**dk_log2_index_bytes bytes, then (key, value) entries in
-// insertion order, whose positions are the positions in each instance's values array.
-struct SharedKeys {
-    Py_ssize_t dk_refcnt;
-    std::uint8_t dk_log2_size;
-    std::uint8_t dk_log2_index_bytes;
-    std::uint8_t dk_kind;
-    std::uint32_t dk_version;
-    Py_ssize_t dk_usable;
-    Py_ssize_t dk_nentries;
-    char dk_indices[1];
-};
-constexpr std::uint8_t split_keys = 2; // DICT_KEYS_SPLIT
-
 struct KeyEntry {
     PyObject* key;
     PyObject* value;
@@ -157,9 +105,8 @@ struct KeyEntry {
 // Where `name` sits in the type's shared keys, or -1. Keys are only ever appended there, so a
 // position once found stays that name's.
 Py_ssize_t shared_key_index(PyTypeObject* type, PyObject* name) noexcept {
-    auto* keys = reinterpret_cast<const SharedKeys*>(
-        reinterpret_cast<PyHeapTypeObject*>(type)->ht_cached_keys);
-    if (keys == nullptr || keys->dk_kind != split_keys) return -1;
+    const detail::SharedKeys* keys = detail::shared_keys(type);
+    if (keys == nullptr) return -1;
     const auto* entries = reinterpret_cast<const KeyEntry*>(
         keys->dk_indices + (std::size_t{1} << keys->dk_log2_index_bytes));
     for (Py_ssize_t i = 0; i < keys->dk_nentries; ++i) {
@@ -167,14 +114,10 @@ Py_ssize_t shared_key_index(PyTypeObject* type, PyObject* name) noexcept {
     }
     return -1;
 }
-#else
-constexpr bool instance_values_known = false;
-Py_ssize_t shared_key_index(PyTypeObject*, PyObject*) noexcept { return -1; }
-#endif
 
 // A plain heap type: generic attribute reads, a managed dictionary, a valid version tag.
 bool has_instance_values(PyTypeObject* type) noexcept {
-    return instance_values_known && type->tp_getattro == PyObject_GenericGetAttr &&
+    return detail::layout_known && type->tp_getattro == PyObject_GenericGetAttr &&
            PyType_HasFeature(type, Py_TPFLAGS_HEAPTYPE) &&
            PyType_HasFeature(type, Py_TPFLAGS_MANAGED_DICT) &&
            PyType_HasFeature(type, Py_TPFLAGS_VALID_VERSION_TAG);
@@ -254,41 +197,12 @@ void FieldCache::learn(Entry& entry, PyTypeObject* type, PyObject* const* names,
 
 namespace {
 
-// The shared keys' entry count of a type whose instances keep inline values, or -1 when they
-// cannot be had without the interpreter's internals.
-Py_ssize_t shared_keys_entries(PyTypeObject* type) noexcept {
-#if PY_VERSION_HEX >= 0x030B0000 && PY_VERSION_HEX < 0x030C0000
-    auto* keys = reinterpret_cast<const SharedKeys*>(
-        reinterpret_cast<PyHeapTypeObject*>(type)->ht_cached_keys);
-    if (keys == nullptr || keys->dk_kind != split_keys) return -1;
-    return keys->dk_nentries;
-#else
-    (void)type;
-    return -1;
-#endif
-}
-
 // Instances of `type` have no dictionary at all: nothing can shadow the type's attributes.
 bool has_no_dict(PyTypeObject* type) noexcept {
     return type->tp_dictoffset == 0 && !PyType_HasFeature(type, Py_TPFLAGS_MANAGED_DICT);
 }
 
 } // namespace
-
-PyObject* MethodCache::unbound(PyObject* object, PyObject* name) noexcept {
-    PyTypeObject* type = Py_TYPE(object);
-    const Entry* entry = entries_.find(type, name);
-    if (entry != nullptr && entry->version == type->tp_version_tag) {
-        if (entry->keys_entries < 0) return entry->function;
-        if (detail::instance_values(object) != nullptr &&
-            shared_keys_entries(type) == entry->keys_entries) {
-            return entry->function;
-        }
-        return nullptr;
-    }
-    learn(object, name);
-    return nullptr;
-}
 
 // What _PyObject_GetMethod would find, kept when it is a method of the type that no instance
 // of it can shadow as things stand.
@@ -301,16 +215,17 @@ void MethodCache::learn(PyObject* object, PyObject* name) noexcept {
         !PyType_HasFeature(type, Py_TPFLAGS_VALID_VERSION_TAG)) {
         return;
     }
-    Py_ssize_t keys_entries = -1;
+    const detail::SharedKeys* keys = nullptr;
     if (!has_no_dict(type)) {
         if (!has_instance_values(type) || detail::instance_values(object) == nullptr ||
             shared_key_index(type, name) >= 0) {
             return;
         }
-        keys_entries = shared_keys_entries(type);
-        if (keys_entries < 0) return;
+        keys = detail::shared_keys(type);
+        if (keys == nullptr) return;
     }
-    entries_.remember({type, type->tp_version_tag, name, function, keys_entries});
+    entries_.remember(
+        {type, type->tp_version_tag, name, function, keys, keys ? keys->dk_nentries : 0});
 }
 
 // --- the import machinery, while __import__ is the original ---
@@ -334,8 +249,8 @@ bool is_original_import(PyObject* import) {
 } // namespace
 
 bool ImportCache::import_is_original(PyObject* builtins, PyObject* import_key) {
-    if (builtins != builtins_ || version_of(builtins) != builtins_version_) {
-        const std::uint64_t version = version_of(builtins);
+    if (builtins != builtins_ || detail::version_of(builtins) != builtins_version_) {
+        const std::uint64_t version = detail::version_of(builtins);
         PyObject* import = PyDict_GetItemWithError(builtins, import_key);
         if (import == nullptr) {
             if (PyErr_Occurred()) throw PyError{};
@@ -355,10 +270,10 @@ Ref ImportCache::loaded(PyObject* builtins, PyObject* import_key, PyObject* name
     if (!PyDict_CheckExact(builtins) || !import_is_original(builtins, import_key)) return Ref();
     PyObject* modules = PyImport_GetModuleDict();
     if (modules == nullptr || !PyDict_CheckExact(modules)) return Ref();
-    if (modules != modules_ || version_of(modules) != modules_version_ || name != name_) {
+    if (modules != modules_ || detail::version_of(modules) != modules_version_ || name != name_) {
         modules_ = nullptr; // forgotten until all of it is known again
         if (PyUnicode_FindChar(name, '.', 0, PyUnicode_GET_LENGTH(name), 1) != -1) return Ref();
-        const std::uint64_t version = version_of(modules);
+        const std::uint64_t version = detail::version_of(modules);
         PyObject* module = PyDict_GetItemWithError(modules, name);
         if (module == nullptr || !PyModule_CheckExact(module)) {
             if (PyErr_Occurred()) throw PyError{};
@@ -371,9 +286,9 @@ Ref ImportCache::loaded(PyObject* builtins, PyObject* import_key, PyObject* name
         module_dict_ = nullptr;
     }
     PyObject* dict = PyModule_GetDict(module_);
-    if (dict != module_dict_ || version_of(dict) != module_dict_version_) {
+    if (dict != module_dict_ || detail::version_of(dict) != module_dict_version_) {
         module_dict_ = nullptr;
-        const std::uint64_t version = version_of(dict);
+        const std::uint64_t version = detail::version_of(dict);
         PyObject* spec = PyDict_GetItemWithError(dict, spec_key_);
         if (spec == nullptr) {
             if (PyErr_Occurred()) throw PyError{};

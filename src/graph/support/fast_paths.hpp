@@ -30,6 +30,43 @@ inline PyObject** instance_values(PyObject* object) noexcept {
 #endif
 }
 
+#if PY_VERSION_HEX >= 0x030B0000 && PY_VERSION_HEX < 0x030C0000
+inline constexpr bool layout_known = true;
+#else
+inline constexpr bool layout_known = false;
+#endif
+
+// The shared keys of a type's instances, as 3.11 lays them out (Objects/dictobject.c): the
+// header, the hash index of 2**dk_log2_index_bytes bytes, then (key, value) entries in
+// insertion order, whose positions are the positions in each instance's values array.
+struct SharedKeys {
+    Py_ssize_t dk_refcnt;
+    std::uint8_t dk_log2_size;
+    std::uint8_t dk_log2_index_bytes;
+    std::uint8_t dk_kind;
+    std::uint32_t dk_version;
+    Py_ssize_t dk_usable;
+    Py_ssize_t dk_nentries;
+    char dk_indices[1];
+};
+inline constexpr std::uint8_t split_keys = 2; // DICT_KEYS_SPLIT
+
+// The shared keys of a heap type whose instances keep inline values, or nullptr.
+inline const SharedKeys* shared_keys(PyTypeObject* type) noexcept {
+    if (!layout_known) return nullptr;
+    auto* keys = reinterpret_cast<const SharedKeys*>(
+        reinterpret_cast<PyHeapTypeObject*>(type)->ht_cached_keys);
+    return keys != nullptr && keys->dk_kind == split_keys ? keys : nullptr;
+}
+
+// Every change to a dictionary gives it a new tag, unique in the process (3.11's
+// ma_version_tag), so an unchanged tag means an unchanged dictionary.
+inline std::uint64_t version_of(PyObject* dict) noexcept {
+    _Py_COMP_DIAG_PUSH _Py_COMP_DIAG_IGNORE_DEPR_DECLS return reinterpret_cast<PyDictObject*>(dict)
+        ->ma_version_tag;
+    _Py_COMP_DIAG_POP
+}
+
 // The slot of a (type, name) pair in a cache of 2**bits slots, by Fibonacci hashing: the
 // pointers' low bits are alike, the product's high bits are not.
 inline std::size_t cache_slot(PyTypeObject* type, PyObject* name, unsigned bits) noexcept {
@@ -91,6 +128,7 @@ public:
 
 private:
     Method() = default;
+    static Method looked_up(PyObject* object, PyObject* name, MethodCache& cache);
 
     Ref callable_;
     Ref self_; // empty when callable_ is already bound
@@ -101,26 +139,40 @@ private:
 class LookupCache {
 public:
     /// The module global `name` now: `globals`, then `builtins`; NameError when in neither.
-    Ref global(PyObject* globals, PyObject* builtins, PyObject* name);
+    Ref global(PyObject* globals, PyObject* builtins, PyObject* name) {
+        const Entry* entry = entries_.find(nullptr, name);
+        if (entry != nullptr && entry->dict == globals && entry->fallback == builtins &&
+            entry->version == detail::version_of(globals) &&
+            entry->fallback_version == detail::version_of(builtins)) {
+            return Ref::borrow(entry->value);
+        }
+        return global_slow(globals, builtins, name);
+    }
 
     /// `module.name`.
-    Ref attribute(PyObject* module, PyObject* name);
-
-    /// Forgets every remembered lookup (the values are borrowed from their dictionaries).
-    void clear() noexcept { entries_ = {}; }
+    Ref attribute(PyObject* module, PyObject* name) {
+        PyObject* dict = PyModule_CheckExact(module) ? PyModule_GetDict(module) : nullptr;
+        const Entry* entry = dict != nullptr ? entries_.find(nullptr, name) : nullptr;
+        if (entry != nullptr && entry->dict == dict && entry->version == detail::version_of(dict)) {
+            return Ref::borrow(entry->value);
+        }
+        return attribute_slow(module, dict, name);
+    }
 
 private:
     struct Entry {
-        PyObject* name = nullptr; // interned, owned by the module object's names
+        PyTypeObject* type = nullptr; // unused: entries are found by name alone
+        PyObject* name = nullptr;     // interned, owned by the module object's names
         PyObject* dict = nullptr;
         std::uint64_t version = 0;
         PyObject* fallback = nullptr; // the builtins, for a global
         std::uint64_t fallback_version = 0;
         PyObject* value = nullptr; // borrowed: the dictionaries hold it while the tags match
     };
-    Entry* entry_for(PyObject* name) noexcept;
+    Ref global_slow(PyObject* globals, PyObject* builtins, PyObject* name);
+    Ref attribute_slow(PyObject* module, PyObject* dict, PyObject* name);
 
-    std::array<Entry, 12> entries_{};
+    detail::PairTable<Entry, 3> entries_;
 };
 
 /// Method lookups remembered by type version, as LOAD_METHOD_NO_DICT and
@@ -130,8 +182,22 @@ private:
 class MethodCache {
 public:
     /// The function that `object.name` calls with `object` in the first argument slot, when
-    /// the cache vouches for it; otherwise nullptr, after learning what it can. Borrowed.
-    PyObject* unbound(PyObject* object, PyObject* name) noexcept;
+    /// the cache vouches for it; otherwise nullptr. Borrowed.
+    PyObject* unbound(PyObject* object, PyObject* name) const noexcept {
+        PyTypeObject* type = Py_TYPE(object);
+        const Entry* entry = entries_.find(type, name);
+        if (entry == nullptr || entry->version != type->tp_version_tag) return nullptr;
+        if (entry->keys == nullptr) return entry->function;
+        const detail::SharedKeys* keys = detail::shared_keys(type);
+        if (keys == entry->keys && keys->dk_nentries == entry->keys_entries &&
+            detail::instance_values(object) != nullptr) {
+            return entry->function;
+        }
+        return nullptr;
+    }
+
+    /// Remembers what `object.name` finds, when the cache can vouch for it later.
+    void learn(PyObject* object, PyObject* name) noexcept;
 
 private:
     struct Entry {
@@ -139,12 +205,23 @@ private:
         unsigned version = 0;
         PyObject* name = nullptr;
         PyObject* function = nullptr; // held by the type while the version matches
-        Py_ssize_t keys_entries = -1; // entries of the shared keys when learned; -1: no dict
+        // The shared keys of instances that keep inline values and their entry count when the
+        // name was found missing from them; nullptr for instances without a dictionary.
+        const detail::SharedKeys* keys = nullptr;
+        Py_ssize_t keys_entries = 0;
     };
-    void learn(PyObject* object, PyObject* name) noexcept;
 
     detail::PairTable<Entry, 7> entries_;
 };
+
+inline Method::Method(PyObject* object, PyObject* name, MethodCache& cache) {
+    if (PyObject* function = cache.unbound(object, name)) {
+        callable_ = Ref::borrow(function);
+        self_ = Ref::borrow(object);
+    } else {
+        *this = looked_up(object, name, cache);
+    }
+}
 
 /// Attribute reads of instances whose attributes live in the values array of their managed
 /// dictionary, remembered by type version as LOAD_ATTR_INSTANCE_VALUE remembers them: the slot
