@@ -12,6 +12,7 @@ fixed, as string hashes decide the probe sequences of dictionaries, and so the c
 
 from __future__ import annotations
 
+import math
 import os
 import re
 import shutil
@@ -56,6 +57,46 @@ def per_call(operations, forms, jobs):
     return {op.name: {form: (totals[op.name, form, FEW + MANY] - totals[op.name, form, FEW]) / MANY
                       for form in forms}
             for op in operations}
+
+
+def share(counts, base):
+    """(graph - base) / (PY - base); None when PY is not above the base."""
+    theirs = counts["PY"] - counts[base]
+    return (counts["graph"] - counts[base]) / theirs if theirs > 0 else None
+
+
+def geometric_mean(shares):
+    """Over the shares that there are and that have a logarithm (graph above the base)."""
+    values = [value for value in shares if value is not None and value > 0]
+    return math.exp(sum(map(math.log, values)) / len(values)) if values else None, len(values)
+
+
+def shown(value):
+    return f"{value:12.2f}" if value is not None else f"{'-':>12s}"
+
+
+def print_table(counts):
+    """`counts` as per_call gives them, in the layout of the timing table."""
+    width = max(map(len, counts))
+    print(f"{'operation':{width}s} {'RAW':>7s} {'FLOOR':>7s} {'PY':>7s} {'graph':>7s}"
+          f"  {'(g-R)/(P-R)':>12s} {'(g-F)/(P-F)':>12s}")
+    over_raw, over_floor, slower = [], [], 0
+    for name, c in counts.items():
+        over_raw.append(share(c, "RAW"))
+        over_floor.append(share(c, "FLOOR"))
+        mark = ""
+        if c["graph"] > c["PY"]:
+            slower += 1
+            mark = "  graph > PY"
+        print(f"{name:{width}s} {c['RAW']:7.0f} {c['FLOOR']:7.0f} {c['PY']:7.0f} "
+              f"{c['graph']:7.0f}  {shown(over_raw[-1])} {shown(over_floor[-1])}{mark}")
+    raw_mean, raw_counted = geometric_mean(over_raw)
+    floor_mean, floor_counted = geometric_mean(over_floor)
+    print(f"{'geometric mean':{width}s} {'':31s}  {shown(raw_mean)} {shown(floor_mean)}")
+    print("Shares shown as -: PY is not above the base. The geometric means leave those out, and "
+          f"shares at or\nbelow 0 (graph at or under the base): they take {raw_counted} and "
+          f"{floor_counted} operations.")
+    print(f"graph runs more instructions than PY on {slower} of {len(counts)} operations.")
 
 
 def run_one(name, form, calls):
