@@ -5,9 +5,14 @@ Each operation in each form runs in a process of its own under callgrind, after 
 preparation as the timed forms, as the statement of a timeit loop of FEW or FEW + MANY calls.
 Valgrind's total for the two runs differs by MANY calls alone: start-up, imports, the check and
 the first calls (where the interpreter specializes its bytecode) cancel out. PYTHONHASHSEED is
-fixed, as string hashes decide the probe sequences of dictionaries, and so the counts.
+fixed, as string hashes decide the probe sequences of dictionaries, and so the counts. The stack
+starts below the process's arguments and environment, and where it starts moves the counts per
+call too (by up to some tenths of a percent, seen here with one variable a few bytes longer): every
+run gets the same few variables, those that decide what the interpreter imports, and arguments of
+one length.
 
-    python bench/instructions.py OPERATION FORM CALLS    (one run; what the parent starts)
+    python bench/instructions.py INDEX FORM CALLS    (one run, of OPERATIONS[INDEX]; what the
+                                                      parent starts)
 """
 
 from __future__ import annotations
@@ -21,42 +26,51 @@ import sys
 from concurrent.futures import ThreadPoolExecutor
 from pathlib import Path
 
+from operations import OPERATIONS
+
 FEW = 50
 MANY = 1000
 TOTAL = re.compile(r"I\s+refs:\s+([\d,]+)")
+KEPT = ("HOME", "LANG", "LC_ALL", "LC_CTYPE", "PYTHONPATH", "PYTHONHOME", "PYTHONNOUSERSITE",
+        "PYTHONUSERBASE", "PYTHONDONTWRITEBYTECODE", "PYTHONPYCACHEPREFIX", "VALGRIND_LIB")
 
 
 def valgrind():
     return shutil.which("valgrind")
 
 
-def count(operation, form, calls):
-    """Valgrind's instruction total for one run of `calls` calls; the run tells which module it
-    imported, and that must be the one the parent has."""
+def environment():
+    kept = {name: os.environ[name] for name in KEPT if name in os.environ}
+    return dict(kept, PYTHONHASHSEED="0")
+
+
+def count(index, form, calls):
+    """Valgrind's instruction total for one run of `calls` calls of OPERATIONS[index] in `form`;
+    the run tells which module it imported, and that must be the one the parent has."""
     import graph
 
-    command = [valgrind(), "--tool=callgrind", "--callgrind-out-file=/dev/null",
-               sys.executable, __file__, operation, form, str(calls)]
-    run = subprocess.run(command, env=dict(os.environ, PYTHONHASHSEED="0"),
-                         capture_output=True, text=True)
+    command = [valgrind(), "--tool=callgrind", "--callgrind-out-file=/dev/null", sys.executable,
+               __file__, f"{index:02d}", f"{form:5s}", f"{calls:05d}"]
+    run = subprocess.run(command, env=environment(), capture_output=True, text=True)
     total = TOTAL.search(run.stderr)
     if run.returncode or total is None:
-        raise RuntimeError(f"callgrind run of {operation} {form} failed:\n{run.stderr[-2000:]}")
+        raise RuntimeError(f"the callgrind run of {OPERATIONS[index].name} in {form} failed:\n"
+                           f"{run.stderr[-2000:]}")
     if run.stdout.strip() != graph.__file__:
         raise RuntimeError(f"the callgrind run imported {run.stdout.strip()}, "
                            f"not {graph.__file__}")
     return int(total.group(1).replace(",", ""))
 
 
-def per_call(operations, forms, jobs):
-    """{operation: {form: instructions per call}}, `jobs` runs at once."""
-    runs = [(op.name, form, calls) for op in operations for form in forms
+def per_call(forms, jobs):
+    """{operation name: {form: instructions per call}}, `jobs` runs at once."""
+    runs = [(index, form, calls) for index in range(len(OPERATIONS)) for form in forms
             for calls in (FEW, FEW + MANY)]
     with ThreadPoolExecutor(jobs) as pool:
         totals = dict(zip(runs, pool.map(lambda run: count(*run), runs)))
-    return {op.name: {form: (totals[op.name, form, FEW + MANY] - totals[op.name, form, FEW]) / MANY
+    return {op.name: {form: (totals[index, form, FEW + MANY] - totals[index, form, FEW]) / MANY
                       for form in forms}
-            for op in operations}
+            for index, op in enumerate(OPERATIONS)}
 
 
 def share(counts, base):
@@ -99,7 +113,7 @@ def print_table(counts):
     print(f"graph runs more instructions than PY on {slower} of {len(counts)} operations.")
 
 
-def run_one(name, form, calls):
+def run_one(index, form, calls):
     sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "tests" / "support"))
     import timeit
 
@@ -108,15 +122,14 @@ def run_one(name, form, calls):
     import inputs
     import variants
     from fast_driver import FastDriver
-    from operations import OPERATIONS
 
-    operation = next(op for op in OPERATIONS if op.name == name)
+    operation = OPERATIONS[index]
     recorded = equivalence.check([operation])
-    source, namespace = variants.prepare(operation, recorded[name],
+    source, namespace = variants.prepare(operation, recorded[operation.name],
                                          FastDriver(inputs.answers()))[form]
     timeit.Timer(source, globals=namespace).timeit(calls)
     print(graph.__file__)
 
 
 if __name__ == "__main__":
-    run_one(sys.argv[1], sys.argv[2], int(sys.argv[3]))
+    run_one(int(sys.argv[1]), sys.argv[2].strip(), int(sys.argv[3]))

@@ -101,7 +101,7 @@ def print_instruction_table(jobs):
     print(f"\nFast driver: instructions per call, counted by callgrind: runs of "
           f"{instructions.FEW + instructions.MANY} calls less runs of {instructions.FEW}, "
           f"{jobs} at once ...", flush=True)
-    instructions.print_table(instructions.per_call(OPERATIONS, variants.VARIANTS, jobs))
+    instructions.print_table(instructions.per_call(variants.VARIANTS, jobs))
 
 
 def main():
