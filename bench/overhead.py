@@ -98,10 +98,9 @@ def print_instruction_table(jobs):
     if not instructions.valgrind():
         print("\nvalgrind is not on the PATH: no instruction counts.")
         return
-    print(f"\nFast driver: instructions per call, counted by callgrind: runs of "
-          f"{instructions.FEW + instructions.MANY} calls less runs of {instructions.FEW}, "
-          f"{jobs} at once ...", flush=True)
-    instructions.print_table(instructions.per_call(variants.VARIANTS, jobs))
+    print(f"\nFast driver: instructions per call, counted by callgrind over "
+          f"{instructions.MANY} calls, {jobs} runs at once ...", flush=True)
+    instructions.print_table(instructions.per_call(jobs))
 
 
 def main():
