@@ -2,6 +2,7 @@
 
     make bench    or    python bench/overhead.py [--no-server] [--rounds N] [--db-rounds N]
                                                  [--no-instructions | --instructions-only]
+                                                 [--jobs N]
 
 1. On a minimal fast driver (fast_driver.py), in interleaved rounds, each of the twenty
    operations in four forms (variants.py): RAW, its driver calls alone; FLOOR, those and the host
@@ -12,8 +13,8 @@
    means. Before it times anything, the benchmark checks on the tests' recording driver that
    every form makes the module's calls (equivalence.py).
 2. The same operations and forms on the fast driver in instructions per call, counted by
-   valgrind's callgrind (instructions.py; skipped when valgrind is missing), with the same shares:
-   repeatable where the timings are noisy.
+   valgrind's callgrind (instructions.py; skipped when valgrind is missing), means over a few
+   memory layouts, with the same shares: repeatable where the timings are noisy.
 3. On a throwaway Neo4j (database.py): each operation against the module's own driver calls
    replayed on the real driver, and `get_statistics` on 1 000 items of each kind against four
    plain count statements.
