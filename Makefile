@@ -3,7 +3,8 @@
 #             installed stubs, then the unit tests again on a build with AddressSanitizer and
 #             UndefinedBehaviorSanitizer
 # make demo   the same set-up, then the demo on a throwaway local Neo4j
-# make bench  the overhead benchmarks (BENCH_ARGS="--no-server --rounds 5" for a short run)
+# make bench  the overhead benchmarks: timings, and instruction counts when valgrind is there
+#             (BENCH_ARGS="--no-server --no-instructions --rounds 5" for a short run)
 # make sanitize  only the unit tests on the sanitizer build
 
 PYTHON ?= python3

@@ -1,6 +1,8 @@
 """What each operation of `graph` costs beyond the work that it cannot avoid.
 
-    make bench        or        python bench/overhead.py [--no-server] [--rounds N] [--db-rounds N]
+    make bench    or    python bench/overhead.py [--no-server] [--rounds N] [--db-rounds N]
+                                                 [--no-instructions | --instructions-only]
+                                                 [--jobs N]
 
 1. On a minimal fast driver (fast_driver.py), in interleaved rounds, each of the twenty
    operations in four forms (variants.py): RAW, its driver calls alone; FLOOR, those and the host
@@ -10,7 +12,10 @@
    differences within each round and given with their standard errors, then their geometric
    means. Before it times anything, the benchmark checks on the tests' recording driver that
    every form makes the module's calls (equivalence.py).
-2. On a throwaway Neo4j (database.py): each operation against the module's own driver calls
+2. The same operations and forms on the fast driver in instructions per call, counted by
+   valgrind's callgrind (instructions.py; skipped when valgrind is missing), means over a few
+   memory layouts, with the same shares: repeatable where the timings are noisy.
+3. On a throwaway Neo4j (database.py): each operation against the module's own driver calls
    replayed on the real driver, and `get_statistics` on 1 000 items of each kind against four
    plain count statements.
 """
@@ -19,6 +24,7 @@ from __future__ import annotations
 
 import argparse
 import math
+import os
 import statistics
 import sys
 from pathlib import Path
@@ -28,6 +34,7 @@ sys.path.insert(0, str(ROOT / "tests" / "support"))
 
 import equivalence  # noqa: E402
 import inputs  # noqa: E402
+import instructions  # noqa: E402
 import timing  # noqa: E402
 import variants  # noqa: E402
 from fast_driver import FastDriver  # noqa: E402
@@ -88,6 +95,15 @@ def print_overhead_table(samples):
     print(f"graph slower than PY on {slower} of {len(OPERATIONS)} operations.")
 
 
+def print_instruction_table(jobs):
+    if not instructions.valgrind():
+        print("\nvalgrind is not on the PATH: no instruction counts.")
+        return
+    print(f"\nFast driver: instructions per call, counted by callgrind over "
+          f"{instructions.MANY} calls, {jobs} runs at once ...", flush=True)
+    instructions.print_table(instructions.per_call(jobs))
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--no-server", action="store_true", help="skip the real-database figures")
@@ -95,18 +111,33 @@ def main():
     parser.add_argument("--loop-ms", type=float, default=1.5,
                         help="milliseconds per timed loop on the fast driver")
     parser.add_argument("--db-rounds", type=int, default=30, help="rounds on the real database")
+    only = parser.add_mutually_exclusive_group()
+    only.add_argument("--no-instructions", action="store_true",
+                      help="skip the instruction counts")
+    only.add_argument("--instructions-only", action="store_true",
+                      help="only the instruction counts")
+    parser.add_argument("--jobs", type=int, default=min(8, os.cpu_count() or 1),
+                        help="callgrind runs at once")
     args = parser.parse_args()
+    if args.instructions_only and not instructions.valgrind():
+        parser.error("--instructions-only needs valgrind, and it is not on the PATH")
 
     print("Checking every form against the module on the recording driver ...", flush=True)
     recorded = equivalence.check(OPERATIONS)
 
     fast = FastDriver(inputs.answers())
     prepared = {op.name: variants.prepare(op, recorded[op.name], fast) for op in OPERATIONS}
-    print(f"\nFast driver: ns per call, medians of {args.rounds} interleaved rounds.", flush=True)
-    samples = timing.interleaved_samples(prepared, args.rounds, args.loop_ms, variants.VARIANTS)
-    print_overhead_table(samples)
+    if not args.instructions_only:
+        print(f"\nFast driver: ns per call, medians of {args.rounds} interleaved rounds.",
+              flush=True)
+        samples = timing.interleaved_samples(prepared, args.rounds, args.loop_ms,
+                                             variants.VARIANTS)
+        print_overhead_table(samples)
 
-    if not args.no_server:
+    if not args.no_instructions:
+        print_instruction_table(args.jobs)
+
+    if not args.no_server and not args.instructions_only:
         import database
 
         database.run(prepared, args.db_rounds)
