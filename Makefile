@@ -81,4 +81,5 @@ demo: install
 	$(PY) examples/demo.py
 
 bench: install
+	@bash tools/install-system-deps.sh --with-valgrind
 	$(PY) bench/overhead.py $(BENCH_ARGS)

@@ -12,6 +12,8 @@ command -v g++ >/dev/null || missing+=(g++)
 command -v cmake >/dev/null || missing+=(cmake)
 command -v ninja >/dev/null || missing+=(ninja-build)
 command -v mvn >/dev/null || missing+=(maven)
+# The benchmark's instruction counts need valgrind; only `make bench` asks for it.
+[ "${1:-}" != --with-valgrind ] || command -v valgrind >/dev/null || missing+=(valgrind)
 need_lts_jdk=false
 need_new_jdk=false
 sh "$java_home" 17 21 >/dev/null || need_lts_jdk=true
