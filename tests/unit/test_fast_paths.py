@@ -331,3 +331,32 @@ def test_json_missing_from_sys_modules_is_imported_again(graph, log, monkeypatch
     monkeypatch.delitem(sys.modules, "json")
     assert stored(graph, finding)["tags"] == '["t"]'
     assert sys.modules["json"] is not json
+
+
+# --- attribute stores -------------------------------------------------------------------
+
+def test_the_constructor_stores_as_python_would_after_warm_up(graph, monkeypatch):
+    for _ in range(WARM_UP):
+        graph.GraphStorage("warm", "up")
+    storage = graph.GraphStorage("d", "i")
+    assert list(vars(storage).items()) == [("driver", "d"), ("investigation_id", "i")]
+    graph.GraphStorage.__init__(storage, "d2", "i2")  # stored again: same order, new values
+    assert list(vars(storage).items()) == [("driver", "d2"), ("investigation_id", "i2")]
+
+    seen = []
+    monkeypatch.setattr(graph.GraphStorage, "driver",
+                        property(lambda self: "read", lambda self, value: seen.append(value)),
+                        raising=False)
+    storage = graph.GraphStorage("d3", "i3")
+    assert seen == ["d3"] and vars(storage) == {"investigation_id": "i3"}
+
+
+def test_a_subclass_setattr_sees_every_store(graph):
+    class Watched(graph.GraphStorage):
+        def __setattr__(self, name, value):
+            self.__dict__.setdefault("stored", []).append(name)
+            object.__setattr__(self, name, value)
+
+    for _ in range(WARM_UP):
+        graph.GraphStorage("warm", "up")
+    assert Watched("d").stored == ["driver", "investigation_id"]

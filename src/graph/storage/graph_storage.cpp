@@ -8,8 +8,8 @@ namespace graph {
 namespace {
 Ref init(Call& call) {
     PyObject* self = call.arg(0);
-    check(PyObject_SetAttr(self, call.names.driver, call.arg(1)));
-    check(PyObject_SetAttr(self, call.names.investigation_id, call.arg(2)));
+    call.state.attributes.write(self, call.names.driver, call.arg(1));
+    call.state.attributes.write(self, call.names.investigation_id, call.arg(2));
     return none();
 }
 } // namespace

@@ -147,6 +147,48 @@ void AttributeCache::learn(PyTypeObject* type, PyObject* name) noexcept {
         {type, type->tp_version_tag, name, on_type ? Py_TYPE(on_type) : nullptr, index});
 }
 
+namespace {
+
+// Puts `value` into slot `index` of an instance's values, keeping the order in which its
+// attributes were first set as 3.11 keeps it (_PyDictValues_AddToInsertionOrder): a count in
+// the byte before last below the values, the slots in the bytes before that, the room for them
+// in the last byte. False, with nothing changed, where that room would not do.
+bool store_in_values(PyObject** values, Py_ssize_t index, PyObject* value) noexcept {
+    PyObject* old = values[index];
+    if (old == nullptr) {
+        auto* prefix = reinterpret_cast<std::uint8_t*>(values);
+        const int size = prefix[-2];
+        if (size + 2 >= prefix[-1]) return false;
+        values[index] = Py_NewRef(value);
+        prefix[-3 - size] = static_cast<std::uint8_t>(index);
+        prefix[-2] = static_cast<std::uint8_t>(size + 1);
+        return true;
+    }
+    values[index] = Py_NewRef(value);
+    Py_DECREF(old);
+    return true;
+}
+
+} // namespace
+
+void AttributeCache::write(PyObject* object, PyObject* name, PyObject* value) {
+    PyTypeObject* type = Py_TYPE(object);
+    if (detail::layout_known && type->tp_setattro == PyObject_GenericSetAttr) {
+        const Entry* entry = entries_.find(type, name);
+        if (entry == nullptr || entry->version != type->tp_version_tag) {
+            learn_if_plain(object, name);
+            entry = entries_.find(type, name);
+        }
+        PyObject** values = detail::instance_values(object);
+        if (entry != nullptr && entry->version == type->tp_version_tag && values != nullptr &&
+            (entry->shadow == nullptr || entry->shadow->tp_descr_set == nullptr) &&
+            store_in_values(values, entry->index, value)) {
+            return;
+        }
+    }
+    check(PyObject_SetAttr(object, name, value));
+}
+
 // --- runs of attribute reads ---
 
 std::size_t FieldCache::read(const void* site, PyObject* object, PyObject* const* names,

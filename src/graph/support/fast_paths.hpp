@@ -237,6 +237,10 @@ public:
         return read_and_learn(object, name);
     }
 
+    /// `object.name = value`, as STORE_ATTR_INSTANCE_VALUE stores it where the cache vouches
+    /// for the slot, else by the generic path.
+    void write(PyObject* object, PyObject* name, PyObject* value);
+
     /// `object.name` when the cache vouches for it, else nullptr (and the cache learns the
     /// pair); never runs Python code. Borrowed.
     PyObject* peek(PyObject* object, PyObject* name) noexcept {
