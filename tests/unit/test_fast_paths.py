@@ -360,3 +360,97 @@ def test_a_subclass_setattr_sees_every_store(graph):
     for _ in range(WARM_UP):
         graph.GraphStorage("warm", "up")
     assert Watched("d").stored == ["driver", "investigation_id"]
+
+
+# --- class calls --------------------------------------------------------------------------
+
+ROW = {"f": {"id": "x", "statement": "s", "confidence": 0.5}}
+
+
+def found(graph, driver=None):
+    """get_findings on one row, after warm-up calls."""
+    driver = driver or FakeDriver()
+    for _ in range(WARM_UP):
+        driver.results = [[ROW]]
+        graph.GraphStorage(driver, "inv").get_findings()
+    driver.results = [[ROW]]
+    return graph.GraphStorage(driver, "inv").get_findings()
+
+
+class Counted(Finding):
+    made = []
+
+    def __new__(cls, *args, **kwargs):
+        Counted.made.append(kwargs["id"])
+        return super().__new__(cls)
+
+
+class Meta(type):
+    def __call__(cls, **kwargs):
+        return ("made by the metaclass", kwargs["id"])
+
+
+class ByMeta(Finding, metaclass=Meta):
+    pass
+
+
+class NonNone(Finding):
+    def __init__(self, **kwargs):
+        super().__init__(**kwargs)
+        return "not None"  # noqa: PLE0101
+
+
+class StaticInit(Finding):
+    @staticmethod
+    def __init__(*args, **kwargs):
+        StaticInit.seen = (len(args), sorted(kwargs))
+
+
+@pytest.mark.parametrize("cls, check", [
+    (Counted, lambda result, log: Counted.made[-1] == "x" and type(result[0]) is Counted),
+    (ByMeta, lambda result, log: result == [("made by the metaclass", "x")]),
+    (NonNone, lambda result, log: result == [] and log.lines[-1] == (
+        "error", "Failed to get findings: __init__() should return None, not 'str'")),
+    (StaticInit, lambda result, log: StaticInit.seen == (0, ["category", "confidence", "evidence",
+                                                            "id", "source", "statement"])),
+], ids=["own-new", "metaclass-call", "init-returns", "static-init"])
+def test_classes_made_otherwise_are_called_as_python_calls_them(graph, log, monkeypatch, cls,
+                                                                check):
+    found(graph)
+    monkeypatch.setattr(graph, "Finding", cls)
+    assert check(found(graph), log)
+
+
+def test_an_init_replaced_after_warm_up_is_called(graph, log, monkeypatch):
+    class Subject(Finding):
+        pass
+
+    monkeypatch.setattr(graph, "Finding", Subject)
+    assert found(graph)[0].statement == "s"
+    calls = []
+
+    def init(self, **kwargs):
+        calls.append(kwargs["id"])
+        Finding.__init__(self, **kwargs)
+
+    Subject.__init__ = init
+    assert found(graph)[0].statement == "s" and calls == ["x"] * (WARM_UP + 1)
+    del Subject.__init__  # Finding's own again
+    assert found(graph)[0].id == "x" and len(calls) == WARM_UP + 1
+
+
+def test_the_storage_class_of_the_driver_forms_is_called_as_python_calls_it(graph, log,
+                                                                             monkeypatch):
+    made = []
+
+    class Storage(graph.GraphStorage):
+        def __new__(cls, driver, investigation_id=None):
+            made.append(investigation_id)
+            return super().__new__(cls)
+
+    driver = FakeDriver()
+    for _ in range(WARM_UP):
+        graph.store_finding(driver, Finding(id="f"), "inv")
+    monkeypatch.setattr(graph, "GraphStorage", Storage)
+    assert graph.store_finding(driver, Finding(id="f"), "inv") is True
+    assert made == ["inv"]

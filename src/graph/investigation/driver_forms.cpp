@@ -11,7 +11,7 @@ namespace {
 // GraphStorage(driver, investigation_id), the global looked up at this call.
 Ref new_storage(const Call& call, Arg driver, Arg investigation_id) {
     Ref storage_class = call.global(call.names.GraphStorage);
-    return graph::call(storage_class, {driver, investigation_id});
+    return call_class(call, storage_class, {driver, investigation_id});
 }
 
 // form(driver, item, investigation_id=None): storage.method(item)

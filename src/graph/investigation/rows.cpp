@@ -47,8 +47,8 @@ Ref finding_from_row(const Call& call, Arg r) {
     Ref source = item(r, n.source);
     Ref parent_id = item(r, n.parent_id);
     Ref parent_type = item(r, n.parent_type);
-    return call_keywords(
-        cls, call.keywords(FINDING_FIELDS),
+    return call_class_keywords(
+        call, cls, call.keywords(FINDING_FIELDS),
         {id, statement, confidence, evidence, category, source, parent_id, parent_type});
 }
 
@@ -64,9 +64,9 @@ Ref challenge_from_row(const Call& call, Arg r) {
     Ref parent_id = item(r, n.parent_id);
     Ref parent_type = item(r, n.parent_type);
     Ref depth = column_or(r, n.depth, zero());
-    return call_keywords(cls, call.keywords(CHALLENGE_FIELDS),
-                         {id, statement, challenge_type, priority, status, parent_context,
-                          parent_id, parent_type, depth});
+    return call_class_keywords(call, cls, call.keywords(CHALLENGE_FIELDS),
+                               {id, statement, challenge_type, priority, status, parent_context,
+                                parent_id, parent_type, depth});
 }
 
 Ref hypothesis_from_row(const Call& call, Arg r) {
@@ -80,8 +80,8 @@ Ref hypothesis_from_row(const Call& call, Arg r) {
     Ref status = status_member(call, r);
     Ref parent_id = item(r, n.parent_id);
     Ref parent_type = item(r, n.parent_type);
-    return call_keywords(
-        cls, call.keywords(HYPOTHESIS_FIELDS),
+    return call_class_keywords(
+        call, cls, call.keywords(HYPOTHESIS_FIELDS),
         {id, statement, rationale, test, confidence, status, parent_id, parent_type});
 }
 

@@ -81,10 +81,10 @@ Ref get_challenges(Call& call) {
                         Ref stored_status = call_method(call, c, n.get, {n.status, n.open});
                         Ref member = graph::call(node_status, {stored_status});
                         Ref parent_context = call_method(call, c, n.get, {n.parent_context});
-                        append(challenges,
-                               call_keywords(challenge_class, call.keywords(CHALLENGE_FIELDS),
-                                             {id, statement, challenge_type, priority, member,
-                                              parent_context}));
+                        append(challenges, call_class_keywords(call, challenge_class,
+                                                               call.keywords(CHALLENGE_FIELDS),
+                                                               {id, statement, challenge_type,
+                                                                priority, member, parent_context}));
                     });
                     return challenges;
                 }));

@@ -65,9 +65,10 @@ Ref get_findings(Call& call) {
                         Ref category =
                             call_method(call, f, n.get, {n.category, n.finding_category});
                         Ref source = call_method(call, f, n.get, {n.source});
-                        append(findings, call_keywords(finding_class, call.keywords(FINDING_FIELDS),
-                                                       {id, statement, confidence, evidence,
-                                                        category, source}));
+                        append(findings,
+                               call_class_keywords(
+                                   call, finding_class, call.keywords(FINDING_FIELDS),
+                                   {id, statement, confidence, evidence, category, source}));
                     });
                     return findings;
                 }));

@@ -73,6 +73,29 @@ inline Ref call_method(const Call& call, Arg object, PyObject* name,
     return method(call, object, name)(args);
 }
 
+/// `cls(args...)`
+inline Ref call_class(const Call& call, Arg cls, std::initializer_list<Arg> args) {
+    PyObject* stack[8]; // stack[0] is left for the instance
+    if (args.size() >= std::size(stack)) too_many_arguments();
+    std::size_t count = 0;
+    for (Arg arg : args) stack[1 + count++] = arg.get();
+    return call_class(cls.get(), stack + 1, count, nullptr, call.state.init_slot,
+                      call.names.__init__);
+}
+
+/// `cls(name=value, ...)`, keywords only: one value for each name of the tuple `kwnames`.
+inline Ref call_class_keywords(const Call& call, Arg cls, PyObject* kwnames,
+                               std::initializer_list<Arg> values) {
+    PyObject* stack[17]; // stack[0] is left for the instance
+    if (values.size() >= std::size(stack) ||
+        static_cast<Py_ssize_t>(values.size()) != PyTuple_GET_SIZE(kwnames)) {
+        too_many_arguments();
+    }
+    std::size_t count = 0;
+    for (Arg value : values) stack[1 + count++] = value.get();
+    return call_class(cls.get(), stack + 1, 0, kwnames, call.state.init_slot, call.names.__init__);
+}
+
 /// `object.name`, for the research-data items and the storage instance.
 inline Ref attr(const Call& call, Arg object, PyObject* name) {
     return call.state.attributes.read(object.get(), name);

@@ -270,6 +270,59 @@ void MethodCache::learn(PyObject* object, PyObject* name) noexcept {
         {type, type->tp_version_tag, name, function, keys, keys ? keys->dk_nentries : 0});
 }
 
+// --- calls of plain classes ---
+
+namespace {
+
+// __init__ of `object`'s type called with `object` first, as slot_tp_init calls it.
+Ref call_init(PyObject* object, PyObject** args, std::size_t nargs, PyObject* kwnames,
+              PyObject* init_name) {
+    PyObject* found = _PyType_Lookup(Py_TYPE(object), init_name);
+    if (found == nullptr) {
+        PyErr_SetObject(PyExc_AttributeError, init_name);
+        throw PyError{};
+    }
+    Ref init = Ref::borrow(found);
+    if (PyType_HasFeature(Py_TYPE(found), Py_TPFLAGS_METHOD_DESCRIPTOR)) {
+        args[-1] = object;
+        return Ref::steal(PyObject_Vectorcall(found, args - 1, nargs + 1, kwnames));
+    }
+    if (descrgetfunc get = Py_TYPE(found)->tp_descr_get) {
+        init = Ref::steal(get(found, object, reinterpret_cast<PyObject*>(Py_TYPE(object))));
+    }
+    return Ref::steal(
+        PyObject_Vectorcall(init.get(), args, nargs | PY_VECTORCALL_ARGUMENTS_OFFSET, kwnames));
+}
+
+} // namespace
+
+Ref call_class(PyObject* cls, PyObject** args, std::size_t nargs, PyObject* kwnames,
+               initproc init_slot, PyObject* init_name) {
+    auto* type = reinterpret_cast<PyTypeObject*>(cls);
+    if (init_slot == nullptr || Py_TYPE(cls) != &PyType_Type ||
+        type->tp_new != PyBaseObject_Type.tp_new || type->tp_init != init_slot) {
+        return Ref::steal(
+            PyObject_Vectorcall(cls, args, nargs | PY_VECTORCALL_ARGUMENTS_OFFSET, kwnames));
+    }
+    // The generic call enters here too (_PyObject_MakeTpCall), so the recursion limit is met
+    // at the same depth.
+    if (Py_EnterRecursiveCall(" while calling a Python object")) throw PyError{};
+    struct Leave {
+        ~Leave() { Py_LeaveRecursiveCall(); }
+    } leave;
+    // object.__new__ checks its arguments only to refuse them where __init__ would not take
+    // them; here __init__ takes them, so it is given none.
+    Ref empty = Ref::steal(PyTuple_New(0));
+    Ref object = Ref::steal(type->tp_new(type, empty.get(), nullptr));
+    Ref result = call_init(object.get(), args, nargs, kwnames, init_name);
+    if (result.get() != Py_None) {
+        PyErr_Format(PyExc_TypeError, "__init__() should return None, not '%.200s'",
+                     Py_TYPE(result.get())->tp_name);
+        throw PyError{};
+    }
+    return object;
+}
+
 // --- the import machinery, while __import__ is the original ---
 
 namespace {

@@ -307,6 +307,15 @@ private:
     std::array<Entry, 8> entries_{};
 };
 
+/// `cls(...)` for a plain class, made in the steps of type.__call__ (object.__new__, then the
+/// type's __init__ with the instance in the first argument slot) without the argument tuple
+/// and keyword dictionary that type.__call__ builds and __init__ takes apart again. Plain: its
+/// metaclass is `type`, its __new__ is object's and its __init__ a Python-level one (the slot
+/// that `init_slot` names, taken from a class that defines __init__). Anything else, or
+/// `init_slot` unknown, is the generic call. Arguments as Method::vectorcall takes them.
+Ref call_class(PyObject* cls, PyObject** args, std::size_t nargs, PyObject* kwnames,
+               initproc init_slot, PyObject* init_name);
+
 /// `import name` of a loaded top-level module while the builtins' `__import__` is the
 /// original, as the import machinery answers it from sys.modules, with the lookups on the way
 /// remembered by the version tags of the dictionaries they read. One per module object; it

@@ -40,6 +40,9 @@ public:
     AttributeCache attributes;
     MethodCache methods;
     FieldCache fields;
+    /// The __init__ slot of classes that define __init__ in Python terms, from GraphStorage
+    /// once the module body made it; until then class calls take the generic path.
+    initproc init_slot = nullptr;
     ImportCache imports{names.__spec__, names._initializing, attributes};
 
     /// The tuple of `keywords`' names, made at its first use; borrowed.

@@ -46,18 +46,6 @@ inline Ref call(Arg callable, std::initializer_list<Arg> args = {}) {
     return Ref::steal(PyObject_Vectorcall(callable.get(), stack, count, nullptr));
 }
 
-/// `callable(name=value, ...)`, keywords only: one value for each name of the tuple `kwnames`.
-inline Ref call_keywords(Arg callable, PyObject* kwnames, std::initializer_list<Arg> values) {
-    PyObject* stack[16];
-    if (values.size() > std::size(stack) ||
-        static_cast<Py_ssize_t>(values.size()) != PyTuple_GET_SIZE(kwnames)) {
-        too_many_arguments();
-    }
-    std::size_t count = 0;
-    for (Arg value : values) stack[count++] = value.get();
-    return Ref::steal(PyObject_Vectorcall(callable.get(), stack, 0, kwnames));
-}
-
 /// `object.name`, read to be called later.
 inline Method method(Arg object, PyObject* name) { return Method(object.get(), name); }
 
