@@ -1,8 +1,10 @@
-// The interpreter's own shortcuts, taken where the operations make the same steps, each beside
-// the generic path it stands for. A shortcut gives exactly what the generic path would give at
-// that moment, or steps aside for it: every guard below is what CPython 3.11 itself checks
-// (method descriptors, dictionary version tags, the original __import__). Everything that
-// depends on the interpreter's version lives in this file and its .cpp.
+// Shortcuts through the interpreter's generic paths, each beside the path it stands for and
+// mostly the interpreter's own (its specialised LOAD_METHOD, LOAD_GLOBAL, LOAD_ATTR and
+// STORE_ATTR, its import fast path). A shortcut gives exactly what the generic path would give
+// at that moment, or steps aside for it: its guards are what the generic path's outcome
+// depends on (method descriptors, type and dictionary version tags, the original __import__,
+// the slots of a class). Everything that depends on the interpreter's version lives in this
+// file and its .cpp.
 #pragma once
 
 #include "support/ref.hpp"
