@@ -351,6 +351,17 @@ def test_the_constructor_stores_as_python_would_after_warm_up(graph, monkeypatch
     assert seen == ["d3"] and vars(storage) == {"investigation_id": "i3"}
 
 
+def test_the_constructor_stores_into_objects_without_inline_values(graph):
+    class Wide:  # large enough to sit alone in its allocation: a read below it shows
+        __slots__ = tuple(f"s{i}" for i in range(80)) + ("driver", "investigation_id")
+
+    for _ in range(WARM_UP):
+        graph.GraphStorage("warm", "up")
+    wide = Wide()
+    graph.GraphStorage.__init__(wide, "d", "i")
+    assert (wide.driver, wide.investigation_id) == ("d", "i")
+
+
 def test_a_subclass_setattr_sees_every_store(graph):
     class Watched(graph.GraphStorage):
         def __setattr__(self, name, value):

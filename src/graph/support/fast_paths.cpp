@@ -179,11 +179,14 @@ void AttributeCache::write(PyObject* object, PyObject* name, PyObject* value) {
             learn_if_plain(object, name);
             entry = entries_.find(type, name);
         }
-        PyObject** values = detail::instance_values(object);
-        if (entry != nullptr && entry->version == type->tp_version_tag && values != nullptr &&
-            (entry->shadow == nullptr || entry->shadow->tp_descr_set == nullptr) &&
-            store_in_values(values, entry->index, value)) {
-            return;
+        // The values array is only there for the types the cache learned.
+        if (entry != nullptr && entry->version == type->tp_version_tag) {
+            PyObject** values = detail::instance_values(object);
+            if (values != nullptr &&
+                (entry->shadow == nullptr || entry->shadow->tp_descr_set == nullptr) &&
+                store_in_values(values, entry->index, value)) {
+                return;
+            }
         }
     }
     check(PyObject_SetAttr(object, name, value));
