@@ -3,6 +3,7 @@ that the generic path would see takes effect at the next call, as in plain Pytho
 
 import builtins
 import dataclasses
+import gc
 import json
 import sys
 import types
@@ -81,6 +82,36 @@ def test_a_class_attribute_gaining_set_after_warm_up_becomes_a_data_descriptor(g
     assert stored(graph, finding)["source"] == "own"
     Label.__set__ = lambda self, instance, value: None
     assert stored(graph, finding)["source"] == "from the descriptor"
+
+
+@pytest.mark.parametrize("field, own, described", [
+    ("source", "own", "from the descriptor"),  # read in a run of fields
+    ("tags", '["own"]', '"from the descriptor"'),  # read alone
+])
+def test_a_class_attribute_moved_to_a_data_descriptor_class_after_warm_up_wins(graph, log, field,
+                                                                              own, described):
+    class Label:  # freed below: nothing may still read it
+        def __get__(self, instance, owner):
+            return "unused"
+
+    class DataLabel:
+        def __get__(self, instance, owner):
+            return "from the descriptor"
+
+        def __set__(self, instance, value):
+            pass
+
+    class Subject(Finding):
+        pass
+
+    label = Label()
+    setattr(Subject, field, label)
+    finding = Subject(id="f", **{field: ["own"] if field == "tags" else "own"})
+    assert stored(graph, finding)[field] == own
+    label.__class__ = DataLabel  # Subject itself is unchanged
+    del Label
+    gc.collect()
+    assert stored(graph, finding)[field] == described
 
 
 @pytest.mark.parametrize("change, expected", [

@@ -136,15 +136,14 @@ void AttributeCache::learn_if_plain(PyObject* object, PyObject* name) noexcept {
 }
 
 // The instance's value wins over a class attribute unless that is a data descriptor, as in the
-// generic read; read() repeats that check (the attribute's own type may gain a __set__ without
-// this type changing).
+// generic read; read() repeats that check (the attribute's own type may gain a __set__, or the
+// attribute another class, without this type changing).
 void AttributeCache::learn(PyTypeObject* type, PyObject* name) noexcept {
     PyObject* on_type = _PyType_Lookup(type, name);
     if (on_type != nullptr && Py_TYPE(on_type)->tp_descr_set != nullptr) return;
     Py_ssize_t index = shared_key_index(type, name);
     if (index < 0 || !PyType_HasFeature(type, Py_TPFLAGS_VALID_VERSION_TAG)) return;
-    entries_.remember(
-        {type, type->tp_version_tag, name, on_type ? Py_TYPE(on_type) : nullptr, index});
+    entries_.remember({type, type->tp_version_tag, name, on_type, index});
 }
 
 namespace {
@@ -183,7 +182,7 @@ void AttributeCache::write(PyObject* object, PyObject* name, PyObject* value) {
         if (entry != nullptr && entry->version == type->tp_version_tag) {
             PyObject** values = detail::instance_values(object);
             if (values != nullptr &&
-                (entry->shadow == nullptr || entry->shadow->tp_descr_set == nullptr) &&
+                (entry->shadow == nullptr || Py_TYPE(entry->shadow)->tp_descr_set == nullptr) &&
                 store_in_values(values, entry->index, value)) {
                 return;
             }
@@ -213,7 +212,8 @@ std::size_t FieldCache::read(const void* site, PyObject* object, PyObject* const
     if (entry->type != type || values == nullptr) return 0;
     for (std::size_t i = 0; i < entry->known; ++i) {
         PyObject* value = values[entry->index[i]];
-        if (value == nullptr || (entry->shadow[i] && entry->shadow[i]->tp_descr_set)) return i;
+        if (value == nullptr || (entry->shadow[i] && Py_TYPE(entry->shadow[i])->tp_descr_set))
+            return i;
         out[i] = Ref::borrow(value);
     }
     return entry->known;
@@ -230,7 +230,7 @@ void FieldCache::learn(Entry& entry, PyTypeObject* type, PyObject* const* names,
         Py_ssize_t index = shared_key_index(type, names[i]);
         if (index < 0) break;
         entry.index[i] = static_cast<std::uint8_t>(index);
-        entry.shadow[i] = on_type ? Py_TYPE(on_type) : nullptr;
+        entry.shadow[i] = on_type;
         entry.known = i + 1;
     }
     if (!PyType_HasFeature(type, Py_TPFLAGS_VALID_VERSION_TAG)) return;

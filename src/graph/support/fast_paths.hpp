@@ -256,7 +256,9 @@ private:
         PyTypeObject* type = nullptr;
         unsigned version = 0;
         PyObject* name = nullptr;
-        PyTypeObject* shadow = nullptr; // type of the class attribute of that name, if any
+        // The class attribute of that name, if any, held by the type while the version matches;
+        // its type is read at each use, as an object's class may be changed.
+        PyObject* shadow = nullptr;
         Py_ssize_t index = 0;
     };
     // A learned entry's version is a valid tag, never 0; a type whose attributes change gets a
@@ -266,7 +268,7 @@ private:
         const Entry* entry = entries_.find(type, name);
         if (entry != nullptr && entry->version == type->tp_version_tag) {
             if (PyObject** values = detail::instance_values(object)) {
-                if (entry->shadow == nullptr || entry->shadow->tp_descr_set == nullptr) {
+                if (entry->shadow == nullptr || Py_TYPE(entry->shadow)->tp_descr_set == nullptr) {
                     return values[entry->index];
                 }
             }
@@ -301,7 +303,7 @@ private:
         unsigned version = 0;
         std::size_t known = 0; // the leading names that the entry holds
         std::array<std::uint8_t, max_fields> index{};
-        std::array<PyTypeObject*, max_fields> shadow{}; // types of class attributes, if any
+        std::array<PyObject*, max_fields> shadow{}; // class attributes, as AttributeCache's
     };
     void learn(Entry& entry, PyTypeObject* type, PyObject* const* names,
                std::size_t count) noexcept;
