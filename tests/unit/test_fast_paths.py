@@ -244,6 +244,23 @@ def test_methods_replaced_after_warm_up_are_called(graph, log):
     assert events == ["enter", "run", "consume", "exit"]
 
 
+def test_an_instance_attribute_stored_under_an_equal_name_shadows_the_method(graph, log):
+    events = []
+
+    class Driver:
+        def session(self):
+            raise AssertionError("the instance's attribute comes first")
+
+    driver = Driver()
+    call = warmed(graph, lambda: graph.update_investigation_progress(Driver(), "inv", 1, "p"))
+    # object.__setattr__ keeps the name object it is given: the shared keys get an equal one
+    object.__setattr__(driver, "".join(["sess", "ion"]), lambda: Session(events))
+    for _ in range(2):
+        assert graph.update_investigation_progress(driver, "inv", 1, "p") is True
+    assert events == ["enter", "run", "consume", "exit"] * 2
+    assert call() is False  # the other instances still find the method
+
+
 @pytest.mark.parametrize("exit_kind", ["staticmethod", "callable", "builtin"])
 def test_special_methods_that_do_not_bind_are_called_without_the_manager(graph, log, exit_kind):
     seen = []

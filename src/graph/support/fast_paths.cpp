@@ -103,14 +103,16 @@ struct KeyEntry {
 };
 
 // Where `name` sits in the type's shared keys, or -1. Keys are only ever appended there, so a
-// position once found stays that name's.
+// position once found stays that name's. Found by equality, as the interpreter finds it: a key
+// may be an equal string that is not the interned name (object.__setattr__ keeps the one given).
 Py_ssize_t shared_key_index(PyTypeObject* type, PyObject* name) noexcept {
     const detail::SharedKeys* keys = detail::shared_keys(type);
     if (keys == nullptr) return -1;
     const auto* entries = reinterpret_cast<const KeyEntry*>(
         keys->dk_indices + (std::size_t{1} << keys->dk_log2_index_bytes));
     for (Py_ssize_t i = 0; i < keys->dk_nentries; ++i) {
-        if (entries[i].key == name) return i;
+        // The keys are exact strings, so the comparison runs no Python code and cannot fail.
+        if (entries[i].key == name || PyUnicode_Compare(entries[i].key, name) == 0) return i;
     }
     return -1;
 }
