@@ -283,6 +283,22 @@ def test_special_methods_that_do_not_bind_are_called_without_the_manager(graph, 
     assert seen == ([] if exit_kind == "builtin" else [3])
 
 
+def test_an_exit_that_does_not_apply_to_the_manager_fails_before_the_session_opens(graph, log):
+    events = []
+
+    class Manager(Session):
+        __exit__ = str.upper  # binding it to a Manager fails, as the with statement binds it
+
+    class Driver:
+        def session(self):
+            return Manager(events)
+
+    assert graph.update_investigation_progress(Driver(), "inv", 1, "p") is False
+    assert events == []
+    assert log.lines[-1] == ("error", "Failed to update investigation progress: descriptor "
+                             "'upper' for 'str' objects doesn't apply to a 'Manager' object")
+
+
 # --- globals and module attributes -------------------------------------------------------
 
 def test_globals_changed_after_warm_up_are_used(graph, log, monkeypatch):

@@ -31,7 +31,9 @@ Method Method::special(PyObject* object, PyObject* name, const char* missing) {
     }
     Method special;
     special.callable_ = Ref::borrow(found);
-    if (PyType_HasFeature(Py_TYPE(found), Py_TPFLAGS_METHOD_DESCRIPTOR)) {
+    // The with statement binds what it finds, so binding fails there, before anything is called,
+    // for a method descriptor of another type; only a function is sure to bind.
+    if (PyFunction_Check(found)) {
         special.self_ = Ref::borrow(object);
     } else if (descrgetfunc get = Py_TYPE(found)->tp_descr_get) {
         special.callable_ = Ref::steal(get(found, object, reinterpret_cast<PyObject*>(type)));

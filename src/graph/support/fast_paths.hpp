@@ -113,8 +113,8 @@ public:
     Method(PyObject* object, PyObject* name, MethodCache& cache);
 
     /// The special method `name` of `object`'s type, as the with statement looks it up (never
-    /// on the instance), kept unbound in the same way; TypeError `missing` (formatted with the
-    /// type's name) when the type has none.
+    /// on the instance) and bound at once, a function kept unbound instead; TypeError `missing`
+    /// (formatted with the type's name) when the type has none.
     static Method special(PyObject* object, PyObject* name, const char* missing);
 
     /// The call with positional `args`.
