@@ -389,6 +389,30 @@ def test_a_json_module_still_initializing_is_waited_for(graph, log, monkeypatch)
     assert waited == ["json"]
 
 
+def test_a_json_module_given_another_class_after_warm_up_is_read_through_it(graph, log,
+                                                                           monkeypatch):
+    import importlib.machinery
+
+    spec = importlib.machinery.ModuleSpec("json", None)
+    spec._initializing = False  # imported, as the import machinery leaves a spec
+    module = types.ModuleType("json")
+    vars(module).update(vars(json), __spec__=spec)
+    monkeypatch.setitem(sys.modules, "json", module)
+    finding = Finding(id="f")
+    stored(graph, finding)
+    seen = []
+
+    class Watched(types.ModuleType):
+        @property
+        def __spec__(self):
+            seen.append("__spec__")
+            return vars(self)["__spec__"]
+
+    module.__class__ = Watched  # sys.modules and the module's dictionary are unchanged
+    graph.GraphStorage(FakeDriver(), "inv").store_finding(finding)
+    assert seen == ["__spec__"]
+
+
 def test_json_missing_from_sys_modules_is_imported_again(graph, log, monkeypatch):
     finding = Finding(id="f", tags=["t"])
     stored(graph, finding)

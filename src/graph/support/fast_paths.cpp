@@ -387,6 +387,8 @@ Ref ImportCache::loaded(PyObject* builtins, PyObject* import_key, PyObject* name
         module_ = module;
         module_dict_ = nullptr;
     }
+    // A module's class may change without sys.modules: another class reads __spec__ its own way.
+    if (!PyModule_CheckExact(module_)) return Ref();
     PyObject* dict = PyModule_GetDict(module_);
     if (dict != module_dict_ || detail::version_of(dict) != module_dict_version_) {
         module_dict_ = nullptr;
