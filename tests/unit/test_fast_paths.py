@@ -324,6 +324,15 @@ def test_globals_changed_after_warm_up_are_used(graph, log, monkeypatch):
     assert log.lines[-1] == ("error", "Failed to get findings: name 'Finding' is not defined")
 
 
+def test_a_global_gone_after_warm_up_raises_the_name_error_python_raises(graph, log, monkeypatch):
+    driver = FakeDriver()
+    warmed(graph, lambda: graph.store_finding(driver, Finding(id="f"), "inv"))()
+    monkeypatch.delattr(graph, "GraphStorage")
+    with pytest.raises(NameError, match="^name 'GraphStorage' is not defined$") as failure:
+        graph.store_finding(driver, Finding(id="f"), "inv")
+    assert failure.value.name == "GraphStorage"  # what the suggestions are made from
+
+
 class DictSubclassModule(types.ModuleType):
     pass
 
