@@ -155,7 +155,9 @@ public:
     Ref attribute(PyObject* module, PyObject* name) {
         PyObject* dict = PyModule_CheckExact(module) ? PyModule_GetDict(module) : nullptr;
         const Entry* entry = dict != nullptr ? entries_.find(nullptr, name) : nullptr;
-        if (entry != nullptr && entry->dict == dict && entry->version == detail::version_of(dict)) {
+        // An entry without a fallback is a module attribute's, not a global's found there.
+        if (entry != nullptr && entry->dict == dict && entry->fallback == nullptr &&
+            entry->version == detail::version_of(dict)) {
             return Ref::borrow(entry->value);
         }
         return attribute_slow(module, dict, name);
