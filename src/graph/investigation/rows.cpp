@@ -22,17 +22,17 @@ Ref status_member(const Call& call, Arg record) {
     return graph::call(node_status, {stored});
 }
 
-constexpr Keywords FINDING_FIELDS = {{&Names::id, &Names::statement, &Names::confidence,
-                                      &Names::evidence, &Names::category, &Names::source,
-                                      &Names::parent_id, &Names::parent_type}};
+constexpr Fields FINDING_FIELDS{&Names::id,        &Names::statement,  &Names::confidence,
+                                &Names::evidence,  &Names::category,   &Names::source,
+                                &Names::parent_id, &Names::parent_type};
 
-constexpr Keywords CHALLENGE_FIELDS = {{&Names::id, &Names::statement, &Names::challenge_type,
-                                        &Names::priority, &Names::status, &Names::parent_context,
-                                        &Names::parent_id, &Names::parent_type, &Names::depth}};
+constexpr Fields CHALLENGE_FIELDS{&Names::id,        &Names::statement,   &Names::challenge_type,
+                                  &Names::priority,  &Names::status,      &Names::parent_context,
+                                  &Names::parent_id, &Names::parent_type, &Names::depth};
 
-constexpr Keywords HYPOTHESIS_FIELDS = {{&Names::id, &Names::statement, &Names::rationale,
-                                         &Names::test, &Names::confidence, &Names::status,
-                                         &Names::parent_id, &Names::parent_type}};
+constexpr Fields HYPOTHESIS_FIELDS{&Names::id,        &Names::statement,  &Names::rationale,
+                                   &Names::test,      &Names::confidence, &Names::status,
+                                   &Names::parent_id, &Names::parent_type};
 
 } // namespace
 

@@ -34,8 +34,8 @@ Ref fragment(const Call& call, Fragment which) { return Ref::borrow(call.stateme
 
 Ref joined(Arg head, Arg more) { return Ref::steal(PyUnicode_Concat(head.get(), more.get())); }
 
-constexpr Keywords CHALLENGE_FIELDS = {{&Names::id, &Names::statement, &Names::challenge_type,
-                                        &Names::priority, &Names::status, &Names::parent_context}};
+constexpr Fields CHALLENGE_FIELDS{&Names::id,       &Names::statement, &Names::challenge_type,
+                                  &Names::priority, &Names::status,    &Names::parent_context};
 
 Ref get_challenges(Call& call) {
     const Names& n = call.names;

@@ -30,8 +30,8 @@ constexpr Statement ALL_FINDINGS_QUERY = {
     {"min_confidence", "limit"},
 };
 
-constexpr Keywords FINDING_FIELDS = {{&Names::id, &Names::statement, &Names::confidence,
-                                      &Names::evidence, &Names::category, &Names::source}};
+constexpr Fields FINDING_FIELDS{&Names::id,       &Names::statement, &Names::confidence,
+                                &Names::evidence, &Names::category,  &Names::source};
 
 Ref get_findings(Call& call) {
     const Names& n = call.names;

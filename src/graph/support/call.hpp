@@ -39,7 +39,9 @@ public:
     void trace(int line) const noexcept { add_traceback_entry(function_, line); }
 
     /// The keyword-names tuple of `keywords`, made once per module object; borrowed.
-    PyObject* keywords(const Keywords& keywords) const { return state.keyword_names(keywords); }
+    template <std::size_t N> PyObject* keywords(const Fields<N>& fields) const {
+        return state.keyword_names(fields.names.data(), N);
+    }
 
     /// `object[-2:]`
     Ref last_two(Arg object) const { return item(object, state.last_two); }
@@ -75,25 +77,18 @@ inline Ref call_method(const Call& call, Arg object, PyObject* name,
 
 /// `cls(args...)`
 inline Ref call_class(const Call& call, Arg cls, std::initializer_list<Arg> args) {
-    PyObject* stack[8]; // stack[0] is left for the instance
-    if (args.size() >= std::size(stack)) too_many_arguments();
-    std::size_t count = 0;
-    for (Arg arg : args) stack[1 + count++] = arg.get();
-    return call_class(cls.get(), stack + 1, count, nullptr, call.state.init_slot,
+    Arguments<8> stack(args);
+    return call_class(cls.get(), stack.data(), stack.size(), nullptr, call.state.init_slot,
                       call.names.__init__);
 }
 
 /// `cls(name=value, ...)`, keywords only: one value for each name of the tuple `kwnames`.
 inline Ref call_class_keywords(const Call& call, Arg cls, PyObject* kwnames,
                                std::initializer_list<Arg> values) {
-    PyObject* stack[17]; // stack[0] is left for the instance
-    if (values.size() >= std::size(stack) ||
-        static_cast<Py_ssize_t>(values.size()) != PyTuple_GET_SIZE(kwnames)) {
-        too_many_arguments();
-    }
-    std::size_t count = 0;
-    for (Arg value : values) stack[1 + count++] = value.get();
-    return call_class(cls.get(), stack + 1, 0, kwnames, call.state.init_slot, call.names.__init__);
+    if (static_cast<Py_ssize_t>(values.size()) != PyTuple_GET_SIZE(kwnames)) too_many_arguments();
+    Arguments<16> stack(values);
+    return call_class(cls.get(), stack.data(), 0, kwnames, call.state.init_slot,
+                      call.names.__init__);
 }
 
 /// `object.name`, for the research-data items and the storage instance.

@@ -51,20 +51,19 @@ Ref Method::vectorcall(PyObject** args, std::size_t nargs, PyObject* kwnames) co
 }
 
 Ref Method::operator()(std::initializer_list<Arg> args) const {
-    PyObject* stack[8];
-    if (args.size() >= std::size(stack)) too_many_arguments();
-    std::size_t count = 0;
-    for (Arg arg : args) stack[1 + count++] = arg.get();
-    return vectorcall(stack + 1, count, nullptr);
+    Arguments<8> stack(args);
+    return vectorcall(stack.data(), stack.size(), nullptr);
 }
 
 Ref Method::call_dict(std::initializer_list<Arg> args, PyObject* keywords) const {
-    PyObject* stack[8];
-    if (args.size() >= std::size(stack)) too_many_arguments();
-    std::size_t count = 0;
-    if (self_) stack[count++] = self_.get();
-    for (Arg arg : args) stack[count++] = arg.get();
-    return Ref::steal(PyObject_VectorcallDict(callable_.get(), stack, count, keywords));
+    Arguments<8> stack(args);
+    PyObject** first = stack.data();
+    std::size_t count = stack.size();
+    if (self_) {
+        *--first = self_.get();
+        ++count;
+    }
+    return Ref::steal(PyObject_VectorcallDict(callable_.get(), first, count, keywords));
 }
 
 // --- lookups guarded by dictionary version tags ---
@@ -127,6 +126,15 @@ bool has_instance_values(PyTypeObject* type) noexcept {
            PyType_HasFeature(type, Py_TPFLAGS_VALID_VERSION_TAG);
 }
 
+// Where instances of `type` keep `name` in their values, or -1 when that is not where a read
+// finds it: a data descriptor on the type comes first, as in the generic read. `shadow` is the
+// class attribute of that name (or nullptr), which the caches check again at each use.
+Py_ssize_t instance_slot(PyTypeObject* type, PyObject* name, PyObject*& shadow) noexcept {
+    shadow = _PyType_Lookup(type, name);
+    if (shadow != nullptr && Py_TYPE(shadow)->tp_descr_set != nullptr) return -1;
+    return shared_key_index(type, name);
+}
+
 } // namespace
 
 Ref AttributeCache::read_and_learn(PyObject* object, PyObject* name) {
@@ -139,15 +147,13 @@ void AttributeCache::learn_if_plain(PyObject* object, PyObject* name) noexcept {
     if (has_instance_values(type)) learn(type, name);
 }
 
-// The instance's value wins over a class attribute unless that is a data descriptor, as in the
-// generic read; read() repeats that check (the attribute's own type may gain a __set__, or the
-// attribute another class, without this type changing).
+// read() checks the class attribute again at each use: its own type may gain a __set__, or the
+// attribute another class, without this type changing.
 void AttributeCache::learn(PyTypeObject* type, PyObject* name) noexcept {
-    PyObject* on_type = _PyType_Lookup(type, name);
-    if (on_type != nullptr && Py_TYPE(on_type)->tp_descr_set != nullptr) return;
-    Py_ssize_t index = shared_key_index(type, name);
+    PyObject* shadow = nullptr;
+    Py_ssize_t index = instance_slot(type, name, shadow);
     if (index < 0 || !PyType_HasFeature(type, Py_TPFLAGS_VALID_VERSION_TAG)) return;
-    entries_.remember({type, type->tp_version_tag, name, on_type, index});
+    entries_.remember({type, type->tp_version_tag, name, shadow, index});
 }
 
 namespace {
@@ -229,12 +235,9 @@ void FieldCache::learn(Entry& entry, PyTypeObject* type, PyObject* const* names,
     entry.type = nullptr;
     entry.known = 0;
     for (std::size_t i = 0; i < count; ++i) {
-        PyObject* on_type = _PyType_Lookup(type, names[i]);
-        if (on_type != nullptr && Py_TYPE(on_type)->tp_descr_set != nullptr) break;
-        Py_ssize_t index = shared_key_index(type, names[i]);
+        Py_ssize_t index = instance_slot(type, names[i], entry.shadow[i]);
         if (index < 0) break;
         entry.index[i] = static_cast<std::uint8_t>(index);
-        entry.shadow[i] = on_type;
         entry.known = i + 1;
     }
     if (!PyType_HasFeature(type, Py_TPFLAGS_VALID_VERSION_TAG)) return;

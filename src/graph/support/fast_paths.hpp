@@ -64,9 +64,7 @@ inline const SharedKeys* shared_keys(PyTypeObject* type) noexcept {
 // Every change to a dictionary gives it a new tag, unique in the process (3.11's
 // ma_version_tag), so an unchanged tag means an unchanged dictionary.
 inline std::uint64_t version_of(PyObject* dict) noexcept {
-    _Py_COMP_DIAG_PUSH _Py_COMP_DIAG_IGNORE_DEPR_DECLS return reinterpret_cast<PyDictObject*>(dict)
-        ->ma_version_tag;
-    _Py_COMP_DIAG_POP
+    return reinterpret_cast<PyDictObject*>(dict)->ma_version_tag;
 }
 
 // The slot of a (type, name) pair in a cache of 2**bits slots, by Fibonacci hashing: the
@@ -108,8 +106,7 @@ private:
 /// `object` in the first argument slot; anything else is the attribute itself, bound as usual.
 class Method {
 public:
-    Method(PyObject* object, PyObject* name);
-    /// The same, with `cache` remembering what the lookup found for `object`'s type.
+    /// With `cache` remembering what the lookup found for `object`'s type.
     Method(PyObject* object, PyObject* name, MethodCache& cache);
 
     /// The special method `name` of `object`'s type, as the with statement looks it up (never
@@ -130,6 +127,7 @@ public:
 
 private:
     Method() = default;
+    Method(PyObject* object, PyObject* name); // the generic lookup
     static Method looked_up(PyObject* object, PyObject* name, MethodCache& cache);
 
     Ref callable_;

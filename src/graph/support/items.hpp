@@ -23,7 +23,7 @@ inline Ref iso_text_or_now(const Call& call, Arg item, PyObject* name) {
     const Names& names = call.names;
     if (truthy(attr(call, item, name)))
         return call_method(call, attr(call, item, name), names.isoformat);
-    Ref now = call_method(call.global(names.datetime), names.now);
+    Ref now = call_method(call, call.global(names.datetime), names.now);
     return call_method(call, now, names.isoformat);
 }
 

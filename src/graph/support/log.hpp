@@ -13,7 +13,7 @@ template <class Value>
 void log_line(const Call& call, PyObject* level, const char* head, Value&& value,
               const char* tail = "") {
     Ref logger = call.global(call.names.logger);
-    Method method(logger.get(), level, call.state.methods);
+    Method method = graph::method(call, logger, level);
     Ref shown = value();
     Ref formatted = Ref::steal(PyObject_Format(shown.get(), call.names.empty));
     Ref line = Ref::steal(PyUnicode_FromFormat("%s%U%s", head, formatted.get(), tail));

@@ -23,16 +23,15 @@ ModuleState::~ModuleState() {
     for (auto& [keywords, tuple] : keyword_tuples_) Py_XDECREF(tuple);
 }
 
-PyObject* ModuleState::keyword_names(const Keywords& keywords) {
+PyObject* ModuleState::keyword_names(PyObject* Names::* const* fields, std::size_t count) {
     for (auto& [site, tuple] : keyword_tuples_) {
-        if (site == &keywords) return tuple;
+        if (site == fields) return tuple;
         if (site != nullptr) continue;
-        Ref made = Ref::steal(PyTuple_New(static_cast<Py_ssize_t>(keywords.names.size())));
-        Py_ssize_t i = 0;
-        for (PyObject* Names::* name : keywords.names) {
-            PyTuple_SET_ITEM(made.get(), i++, Py_NewRef(names.*name));
+        Ref made = Ref::steal(PyTuple_New(static_cast<Py_ssize_t>(count)));
+        for (std::size_t i = 0; i < count; ++i) {
+            PyTuple_SET_ITEM(made.get(), static_cast<Py_ssize_t>(i), Py_NewRef(names.*fields[i]));
         }
-        site = &keywords;
+        site = fields;
         tuple = made.release();
         return tuple;
     }

@@ -8,18 +8,12 @@
 #include "support/names.hpp"
 
 #include <array>
-#include <initializer_list>
 #include <utility>
 
 namespace graph {
 
-/// The keyword names of a call that always passes the same keywords, in order; a call site
-/// keeps one as a constant, and each module object makes its tuple once.
-struct Keywords {
-    std::initializer_list<PyObject * Names::*> names;
-};
-
-/// The attributes that one place of an operation reads from an item, one after another; the
+/// Names that one place of an operation uses together, in order: the attributes it reads from
+/// an item one after another, or the keywords of a call that always passes the same ones. The
 /// place keeps them as a constant (`constexpr Fields FINDING_COLUMNS{&Names::id, ...}`).
 template <std::size_t N> struct Fields {
     std::array<PyObject * Names::*, N> names;
@@ -45,11 +39,12 @@ public:
     initproc init_slot = nullptr;
     ImportCache imports{names.__spec__, names._initializing, attributes};
 
-    /// The tuple of `keywords`' names, made at its first use; borrowed.
-    PyObject* keyword_names(const Keywords& keywords);
+    /// The tuple of the `count` names at `fields`, made at the first use of that place's
+    /// constant; borrowed.
+    PyObject* keyword_names(PyObject* Names::* const* fields, std::size_t count);
 
 private:
-    std::array<std::pair<const Keywords*, PyObject*>, 8> keyword_tuples_{};
+    std::array<std::pair<const void*, PyObject*>, 8> keyword_tuples_{};
 };
 
 /// A capsule that owns a new ModuleState.

@@ -38,20 +38,29 @@ inline bool truthy(Arg object) {
     throw PyError{};
 }
 
+/// Borrowed arguments laid out for a vectorcall, with the slot before the first left free for
+/// a receiver (PY_VECTORCALL_ARGUMENTS_OFFSET).
+template <std::size_t Capacity> class Arguments {
+public:
+    explicit Arguments(std::initializer_list<Arg> args = {}) { append(args); }
+
+    void append(std::initializer_list<Arg> args) {
+        if (args.size() > Capacity - count_) too_many_arguments();
+        for (Arg arg : args) slots_[1 + count_++] = arg.get();
+    }
+
+    PyObject** data() noexcept { return slots_ + 1; }
+    std::size_t size() const noexcept { return count_; }
+
+private:
+    PyObject* slots_[Capacity + 1];
+    std::size_t count_ = 0;
+};
+
 inline Ref call(Arg callable, std::initializer_list<Arg> args = {}) {
-    PyObject* stack[8];
-    if (args.size() > std::size(stack)) too_many_arguments();
-    Py_ssize_t count = 0;
-    for (Arg arg : args) stack[count++] = arg.get();
-    return Ref::steal(PyObject_Vectorcall(callable.get(), stack, count, nullptr));
-}
-
-/// `object.name`, read to be called later.
-inline Method method(Arg object, PyObject* name) { return Method(object.get(), name); }
-
-/// `object.name(args...)`: the attribute is read first, then called.
-inline Ref call_method(Arg object, PyObject* name, std::initializer_list<Arg> args = {}) {
-    return Method(object.get(), name)(args);
+    Arguments<8> stack(args);
+    return Ref::steal(PyObject_Vectorcall(callable.get(), stack.data(),
+                                          stack.size() | PY_VECTORCALL_ARGUMENTS_OFFSET, nullptr));
 }
 
 inline Ref text(std::string_view value) {

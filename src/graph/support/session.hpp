@@ -64,17 +64,14 @@ inline Ref returned_or_true(Ref returned) { return returned ? returned : boolean
 /// Runs `statement` with its keyword parameters, given in the statement's order.
 inline Ref run(const Method& run_method, BoundStatement statement,
                std::initializer_list<Arg> values = {}) {
-    PyObject* stack[24]; // stack[0] is left for the session
     Py_ssize_t expected = statement.kwnames ? PyTuple_GET_SIZE(statement.kwnames) : 0;
-    if (static_cast<Py_ssize_t>(values.size()) != expected ||
-        values.size() + 2 > std::size(stack)) {
+    if (static_cast<Py_ssize_t>(values.size()) != expected) {
         PyErr_SetString(PyExc_SystemError, "graph: statement run with the wrong parameters");
         throw PyError{};
     }
-    stack[1] = statement.text;
-    std::size_t count = 2;
-    for (Arg value : values) stack[count++] = value.get();
-    return run_method.vectorcall(stack + 1, 1, statement.kwnames);
+    Arguments<24> stack({statement.text});
+    stack.append(values);
+    return run_method.vectorcall(stack.data(), 1, statement.kwnames);
 }
 
 /// Runs a write `statement` and consumes its result inside the session, so that the server's
