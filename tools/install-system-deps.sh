@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what building the module and running the throwaway Neo4j need, when it is missing:
-# a C++20 compiler, CMake and Ninja, Maven, and the JDKs of the two server lines the tests
-# run: one of 17 to 21 for Neo4j 5.26 and one of 21 or later for Neo4j 2026.09 (a JDK 21
-# serves both).
+# python3's venv module and headers, a C++20 compiler, CMake and Ninja, Maven, and the JDKs of
+# the two server lines the tests run: one of 17 to 21 for Neo4j 5.26 and one of 21 or later for
+# Neo4j 2026.09 (a JDK 21 serves both).
 set -euo pipefail
 
 java_home="$(dirname "$0")/neo4j-server/java-home.sh"
@@ -12,6 +12,10 @@ command -v g++ >/dev/null || missing+=(g++)
 command -v cmake >/dev/null || missing+=(cmake)
 command -v ninja >/dev/null || missing+=(ninja-build)
 command -v mvn >/dev/null || missing+=(maven)
+# The environments are made with the python3 on PATH, and the module built against its headers.
+python3 -c 'import ensurepip' 2>/dev/null || missing+=(python3-venv)
+python3 -c 'import os, sysconfig; os.stat(os.path.join(sysconfig.get_paths()["include"], "Python.h"))' \
+    2>/dev/null || missing+=(python3-dev)
 # The benchmark's instruction counts need valgrind; only `make bench` asks for it.
 [ "${1:-}" != --with-valgrind ] || command -v valgrind >/dev/null || missing+=(valgrind)
 need_lts_jdk=false
