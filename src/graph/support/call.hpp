@@ -72,7 +72,7 @@ inline Method method(const Call& call, Arg object, PyObject* name) {
 /// `object.name(args...)`: the attribute is read first, then called.
 inline Ref call_method(const Call& call, Arg object, PyObject* name,
                        std::initializer_list<Arg> args = {}) {
-    return method(call, object, name)(args);
+    return Method::call(object.get(), name, call.state.methods, args);
 }
 
 /// `cls(args...)`

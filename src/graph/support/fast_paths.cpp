@@ -55,6 +55,19 @@ Ref Method::operator()(std::initializer_list<Arg> args) const {
     return vectorcall(stack.data(), stack.size(), nullptr);
 }
 
+Ref Method::call(PyObject* object, PyObject* name, MethodCache& cache,
+                 std::initializer_list<Arg> args) {
+    Arguments<8> stack(args);
+    PyObject* function = cache.unbound(object, name);
+    if (function == nullptr)
+        return looked_up(object, name, cache).vectorcall(stack.data(), stack.size(), nullptr);
+    // Held for the call, as the interpreter's stack holds it: the call may take it off the type.
+    Ref held = Ref::borrow(function);
+    PyObject** first = stack.data() - 1;
+    *first = object;
+    return Ref::steal(PyObject_Vectorcall(function, first, stack.size() + 1, nullptr));
+}
+
 Ref Method::call_dict(std::initializer_list<Arg> args, PyObject* keywords) const {
     Arguments<8> stack(args);
     PyObject** first = stack.data();
@@ -137,6 +150,8 @@ Py_ssize_t instance_slot(PyTypeObject* type, PyObject* name, PyObject*& shadow) 
 
 } // namespace
 
+Ref AttributeCache::generic_read(PyObject* object, PyObject* name) { return attr(object, name); }
+
 Ref AttributeCache::read_and_learn(PyObject* object, PyObject* name) {
     learn_if_plain(object, name);
     return attr(object, name);
@@ -147,12 +162,13 @@ void AttributeCache::learn_if_plain(PyObject* object, PyObject* name) noexcept {
     if (has_instance_values(type)) learn(type, name);
 }
 
-// read() checks the class attribute again at each use: its own type may gain a __set__, or the
-// attribute another class, without this type changing.
+// read() checks the class attribute again at each use: its own type may gain or lose a __set__,
+// or the attribute another class, without this type changing.
 void AttributeCache::learn(PyTypeObject* type, PyObject* name) noexcept {
     PyObject* shadow = nullptr;
     Py_ssize_t index = instance_slot(type, name, shadow);
-    if (index < 0 || !PyType_HasFeature(type, Py_TPFLAGS_VALID_VERSION_TAG)) return;
+    if (index < 0 && !is_data_descriptor(shadow)) return;
+    if (!PyType_HasFeature(type, Py_TPFLAGS_VALID_VERSION_TAG)) return;
     entries_.remember({type, type->tp_version_tag, name, shadow, index});
 }
 
@@ -189,10 +205,9 @@ void AttributeCache::write(PyObject* object, PyObject* name, PyObject* value) {
             entry = entries_.find(type, name);
         }
         // The values array is only there for the types the cache learned.
-        if (entry != nullptr && entry->version == type->tp_version_tag) {
+        if (entry != nullptr && entry->version == type->tp_version_tag && entry->index >= 0) {
             PyObject** values = detail::instance_values(object);
-            if (values != nullptr &&
-                (entry->shadow == nullptr || Py_TYPE(entry->shadow)->tp_descr_set == nullptr) &&
+            if (values != nullptr && !is_data_descriptor(entry->shadow) &&
                 store_in_values(values, entry->index, value)) {
                 return;
             }
@@ -392,7 +407,8 @@ Ref ImportCache::loaded(PyObject* builtins, PyObject* import_key, PyObject* name
     }
     // A module's class may change without sys.modules: another class reads __spec__ its own way.
     if (!PyModule_CheckExact(module_)) return Ref();
-    PyObject* dict = PyModule_GetDict(module_);
+    PyObject* dict = detail::module_dict(module_);
+    if (dict == nullptr) return Ref();
     if (dict != module_dict_ || detail::version_of(dict) != module_dict_version_) {
         module_dict_ = nullptr;
         const std::uint64_t version = detail::version_of(dict);

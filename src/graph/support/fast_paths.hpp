@@ -61,6 +61,19 @@ inline const SharedKeys* shared_keys(PyTypeObject* type) noexcept {
     return keys != nullptr && keys->dk_kind == split_keys ? keys : nullptr;
 }
 
+// The dictionary of an exact module (nullptr once the collector cleared it): 3.11's
+// PyModule_GetDict without the call.
+inline PyObject* module_dict(PyObject* module) noexcept {
+#if PY_VERSION_HEX >= 0x030B0000 && PY_VERSION_HEX < 0x030C0000
+    struct ModuleLayout {
+        PyObject_HEAD PyObject* md_dict;
+    };
+    return reinterpret_cast<ModuleLayout*>(module)->md_dict;
+#else
+    return PyModule_GetDict(module);
+#endif
+}
+
 // Every change to a dictionary gives it a new tag, unique in the process (3.11's
 // ma_version_tag), so an unchanged tag means an unchanged dictionary.
 inline std::uint64_t version_of(PyObject* dict) noexcept {
@@ -117,6 +130,10 @@ public:
     /// The call with positional `args`.
     Ref operator()(std::initializer_list<Arg> args = {}) const;
 
+    /// `object.name(args)`: looked up as by the constructor, then called at once.
+    static Ref call(PyObject* object, PyObject* name, MethodCache& cache,
+                    std::initializer_list<Arg> args);
+
     /// The call with `nargs` positional arguments and then one value per name in `kwnames`, at
     /// `args`; `args[-1]` must be free for the receiver (PY_VECTORCALL_ARGUMENTS_OFFSET).
     Ref vectorcall(PyObject** args, std::size_t nargs, PyObject* kwnames) const;
@@ -151,7 +168,7 @@ public:
 
     /// `module.name`.
     Ref attribute(PyObject* module, PyObject* name) {
-        PyObject* dict = PyModule_CheckExact(module) ? PyModule_GetDict(module) : nullptr;
+        PyObject* dict = PyModule_CheckExact(module) ? detail::module_dict(module) : nullptr;
         const Entry* entry = dict != nullptr ? entries_.find(nullptr, name) : nullptr;
         // An entry without a fallback is a module attribute's, not a global's found there.
         if (entry != nullptr && entry->dict == dict && entry->fallback == nullptr &&
@@ -235,7 +252,13 @@ class AttributeCache {
 public:
     /// `object.name`.
     Ref read(PyObject* object, PyObject* name) {
-        if (PyObject* value = remembered(object, name)) return Ref::borrow(value);
+        if (const Entry* entry = current(object, name)) {
+            if (entry->index < 0) {
+                if (is_data_descriptor(entry->shadow)) return generic_read(object, name);
+            } else if (PyObject* value = in_values(*entry, object)) {
+                return Ref::borrow(value);
+            }
+        }
         return read_and_learn(object, name);
     }
 
@@ -246,7 +269,10 @@ public:
     /// `object.name` when the cache vouches for it, else nullptr (and the cache learns the
     /// pair); never runs Python code. Borrowed.
     PyObject* peek(PyObject* object, PyObject* name) noexcept {
-        if (PyObject* value = remembered(object, name)) return value;
+        if (const Entry* entry = current(object, name)) {
+            if (entry->index >= 0) return in_values(*entry, object);
+            if (is_data_descriptor(entry->shadow)) return nullptr;
+        }
         learn_if_plain(object, name);
         return nullptr;
     }
@@ -259,22 +285,27 @@ private:
         // The class attribute of that name, if any, held by the type while the version matches;
         // its type is read at each use, as an object's class may be changed.
         PyObject* shadow = nullptr;
+        // The slot in the values, or -1 where `shadow` is a data descriptor, which the generic
+        // read asks without the cache learning the pair again at every read (an enum's `value`).
         Py_ssize_t index = 0;
     };
+    static bool is_data_descriptor(PyObject* shadow) noexcept {
+        return shadow != nullptr && Py_TYPE(shadow)->tp_descr_set != nullptr;
+    }
     // A learned entry's version is a valid tag, never 0; a type whose attributes change gets a
     // new one.
-    PyObject* remembered(PyObject* object, PyObject* name) const noexcept {
+    const Entry* current(PyObject* object, PyObject* name) const noexcept {
         PyTypeObject* type = Py_TYPE(object);
         const Entry* entry = entries_.find(type, name);
-        if (entry != nullptr && entry->version == type->tp_version_tag) {
-            if (PyObject** values = detail::instance_values(object)) {
-                if (entry->shadow == nullptr || Py_TYPE(entry->shadow)->tp_descr_set == nullptr) {
-                    return values[entry->index];
-                }
-            }
-        }
-        return nullptr;
+        return entry != nullptr && entry->version == type->tp_version_tag ? entry : nullptr;
     }
+    // The value in the entry's slot while no data descriptor comes first, else nullptr.
+    static PyObject* in_values(const Entry& entry, PyObject* object) noexcept {
+        PyObject** values = detail::instance_values(object);
+        return values != nullptr && !is_data_descriptor(entry.shadow) ? values[entry.index]
+                                                                      : nullptr;
+    }
+    static Ref generic_read(PyObject* object, PyObject* name);
     Ref read_and_learn(PyObject* object, PyObject* name);
     void learn_if_plain(PyObject* object, PyObject* name) noexcept;
     void learn(PyTypeObject* type, PyObject* name) noexcept;

@@ -45,8 +45,11 @@ public:
     explicit Arguments(std::initializer_list<Arg> args = {}) { append(args); }
 
     void append(std::initializer_list<Arg> args) {
-        if (args.size() > Capacity - count_) too_many_arguments();
-        for (Arg arg : args) slots_[1 + count_++] = arg.get();
+        const std::size_t count = args.size();
+        if (count > Capacity - count_) too_many_arguments();
+        PyObject** out = slots_ + 1 + count_;
+        for (std::size_t i = 0; i < count; ++i) out[i] = args.begin()[i].get();
+        count_ += count;
     }
 
     PyObject** data() noexcept { return slots_ + 1; }
