@@ -88,6 +88,29 @@ def test_a_class_attribute_gaining_set_after_warm_up_becomes_a_data_descriptor(g
     ("source", "own", "from the descriptor"),  # read in a run of fields
     ("tags", '["own"]', '"from the descriptor"'),  # read alone
 ])
+def test_a_data_descriptor_losing_set_after_warm_up_gives_way_to_the_instance(graph, log, field,
+                                                                             own, described):
+    class Label:
+        def __get__(self, instance, owner):
+            return "from the descriptor"
+
+        def __set__(self, instance, value):
+            vars(instance)[field] = value  # kept in the instance, where a read no longer looks
+
+    class Subject(Finding):
+        pass
+
+    setattr(Subject, field, Label())
+    finding = Subject(id="f", **{field: ["own"] if field == "tags" else "own"})
+    assert stored(graph, finding)[field] == described
+    del Label.__set__
+    assert stored(graph, finding)[field] == own
+
+
+@pytest.mark.parametrize("field, own, described", [
+    ("source", "own", "from the descriptor"),  # read in a run of fields
+    ("tags", '["own"]', '"from the descriptor"'),  # read alone
+])
 def test_a_class_attribute_moved_to_a_data_descriptor_class_after_warm_up_wins(graph, log, field,
                                                                               own, described):
     class Label:  # freed below: nothing may still read it
