@@ -135,7 +135,10 @@ void graph_module_body(PyObject* module) {
     Ref graph_storage =
         call(reinterpret_cast<PyObject*>(&PyType_Type), {text("GraphStorage"), bases, namespace_});
     check(PyDict_SetItem(globals, n.GraphStorage, graph_storage.get()));
-    state_of(state.get()).init_slot = reinterpret_cast<PyTypeObject*>(graph_storage.get())->tp_init;
+    ModuleState& shared = state_of(state.get());
+    shared.init_slot = reinterpret_cast<PyTypeObject*>(graph_storage.get())->tp_init;
+    shared.storage_class = graph_storage.get();
+    shared.storage_version = StandInStorage::version_as_made(graph_storage.get(), n.__init__);
 
     // def store_finding(driver, ...): ... and the other module functions
     for (const Definition& function : module_functions) {

@@ -1,7 +1,10 @@
 """The driver-level forms: a new GraphStorage per call and its method of the same name."""
 
+import traceback
+
 import pytest
 
+from fake_driver import FakeDriver
 from quillaren.sdk.structures.nodes import Finding
 
 RESULT = object()
@@ -148,3 +151,82 @@ def test_failure_before_the_methods_handler_reaches_the_caller(graph, fake, log)
     with pytest.raises(TypeError, match="not JSON serializable"):
         graph.store_finding(fake, Finding(id="f1", tags={object()}), "inv")
     assert fake.events == []
+
+
+# The class as the module made it, changed after warm-up or while a call runs: each change
+# shows as it would with an instance made at every call. Each test takes a module object of its
+# own, whose class nothing else has touched.
+
+def warm(module, driver, name="store_finding", item=None):
+    for _ in range(3):
+        getattr(module, name)(driver, item or Finding(id="f1"), "inv")
+
+
+def recorder(calls):
+    def store_finding(self, *args):
+        calls.append((type(self).__name__, vars(self), args))
+        return "recorded"
+    return store_finding
+
+
+def test_a_method_replaced_after_warm_up_is_called_on_a_new_instance(fresh_graph, fake):
+    warm(fresh_graph, fake)
+    calls = []
+    fresh_graph.GraphStorage.store_finding = recorder(calls)
+    finding = Finding(id="f2")
+    assert fresh_graph.store_finding(fake, finding, "inv") == "recorded"
+    assert calls == [("GraphStorage", {"driver": fake, "investigation_id": "inv"}, (finding,))]
+
+
+def test_a_class_attribute_added_after_warm_up_is_read_by_the_method(fresh_graph, fake):
+    warm(fresh_graph, fake)
+    other = type(fake)()
+    fresh_graph.GraphStorage.driver = property(lambda self: other, lambda self, value: None)
+    assert fresh_graph.store_finding(fake, Finding(id="f2"), "inv") is True
+    assert len(other.runs) == 1 and len(fake.runs) == 3
+
+
+def test_an_init_replaced_after_warm_up_is_called(fresh_graph, fake):
+    warm(fresh_graph, fake)
+    made = []
+    original = fresh_graph.GraphStorage.__init__
+
+    def init(self, driver, investigation_id=None):
+        made.append(investigation_id)
+        original(self, driver, "from init")
+
+    fresh_graph.GraphStorage.__init__ = init
+    assert fresh_graph.store_finding(fake, Finding(id="f2"), "inv") is True
+    assert made == ["inv"] and dict(fake.runs[-1][1])["investigation_id"] == "from init"
+
+
+def test_a_class_changed_while_a_node_is_stored_gives_the_children_a_real_instance(fresh_graph):
+    from quillaren.sdk.structures.nodes import ResearchNode
+
+    node = ResearchNode(id="n1", content="c", findings=[Finding(id="f1"), Finding(id="f2")])
+    calls = []
+
+    class Patching(FakeDriver):
+        def session(self, *args, **kwargs):
+            if not self.runs:  # the node's own session: its children come after it
+                fresh_graph.GraphStorage.store_finding = recorder(calls)
+            return super().session(*args, **kwargs)
+
+    driver = Patching()
+    warm(fresh_graph, FakeDriver(), "store_node", node)
+    assert fresh_graph.store_node(driver, node, "inv") is True
+    state = {"driver": driver, "investigation_id": "inv"}
+    assert calls == [("GraphStorage", state, (finding, "inv", "n1")) for finding in node.findings]
+
+
+@pytest.mark.parametrize("changed", [False, True], ids=["as-made", "changed"])
+def test_an_escaping_failure_has_the_forms_entry_and_the_methods(fresh_graph, fake, changed):
+    warm(fresh_graph, fake)
+    if changed:
+        fresh_graph.GraphStorage.extra = 1
+    interrupt = KeyboardInterrupt()
+    fake.fail("session", interrupt)
+    with pytest.raises(KeyboardInterrupt):
+        fresh_graph.store_finding(fake, Finding(id="f2"), "inv")
+    functions = [frame.f_code.co_name for frame, _ in traceback.walk_tb(interrupt.__traceback__)]
+    assert functions[1:3] == ["store_finding", "GraphStorage.store_finding"]

@@ -3,6 +3,7 @@
 #include "operations.hpp"
 #include "support/call.hpp"
 #include "support/py.hpp"
+#include "support/storage.hpp"
 
 namespace graph {
 
@@ -16,8 +17,16 @@ Ref new_storage(const Call& call, Arg driver, Arg investigation_id) {
 
 // form(driver, item, investigation_id=None): storage.method(item)
 template <PyObject* Names::* method> Ref store_form(Call& call) {
-    Ref storage = new_storage(call, call.arg(0), call.arg(2));
-    return call_method(call, storage, call.names.*method, {call.arg(1)});
+    const Names& n = call.names;
+    Ref storage_class = call.global(n.GraphStorage);
+    if (StandInStorage::stands_for(storage_class.get(), call.state.storage_class,
+                                   call.state.storage_version)) {
+        StandInStorage storage(storage_class.get(), {n.driver, n.investigation_id}, call.arg(0),
+                               call.arg(2));
+        return StorageMethod(call, &storage, nullptr, n.*method)({call.arg(1)});
+    }
+    Ref storage = call_class(call, storage_class, {call.arg(0), call.arg(2)});
+    return call_method(call, storage, n.*method, {call.arg(1)});
 }
 
 // form(driver, investigation_id=None, **kwargs): storage.method(**kwargs)

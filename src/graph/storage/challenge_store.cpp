@@ -4,6 +4,7 @@
 #include "support/items.hpp"
 #include "support/json.hpp"
 #include "support/session.hpp"
+#include "support/storage.hpp"
 
 namespace graph {
 
@@ -94,7 +95,7 @@ Ref store_challenge(Call& call) {
                 json_text_or(call, json, challenge, n.sub_challenges, n.empty_list_json);
             Ref metadata_json = json_text_or(call, json, challenge, n.metadata, n.empty_dict_json);
 
-            with_session(call, attr(call, self, n.driver), [&](const Ref& session) {
+            with_session(call, storage_attribute(call, self, n.driver), [&](const Ref& session) {
                 Method run_method = method(call, session, n.run);
                 auto [id, statement, challenge_type, priority, status_member] =
                     read_fields(call, challenge, CHALLENGE_HEAD);

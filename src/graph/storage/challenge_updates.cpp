@@ -6,6 +6,7 @@
 #include "support/json.hpp"
 #include "support/log.hpp"
 #include "support/session.hpp"
+#include "support/storage.hpp"
 
 namespace graph {
 
@@ -107,8 +108,8 @@ Ref update_challenge_synthesis(Call& call) {
         call, "Failed to update challenge synthesis: ",
         [&] {
             Ref synthesis_json = dumps(call, json, synthesis_dict);
-            return returned_or_true(
-                with_session(call, attr(call, self, n.driver), [&](const Ref& session) {
+            return returned_or_true(with_session(
+                call, storage_attribute(call, self, n.driver), [&](const Ref& session) {
                     Ref history_list =
                         read_stored(call, session, json, call.statement(0), challenge_id, n.history,
                                     new_list, " not found for synthesis update");
@@ -137,8 +138,8 @@ Ref update_challenge_status(Call& call) {
     return handle_failures(
         call, "Failed to update challenge status: ",
         [&] {
-            return returned_or_true(
-                with_session(call, attr(call, self, n.driver), [&](const Ref& session) {
+            return returned_or_true(with_session(
+                call, storage_attribute(call, self, n.driver), [&](const Ref& session) {
                     if (!truthy(metadata_updates)) {
                         // Without metadata nothing is read, so a missing challenge goes unnoticed.
                         write(call, method(call, session, n.run), call.statement(2),
@@ -170,8 +171,8 @@ Ref update_challenge_resolution_attempt(Call& call) {
     return handle_failures(
         call, "Failed to update challenge resolution attempt: ",
         [&] {
-            return returned_or_true(
-                with_session(call, attr(call, self, n.driver), [&](const Ref& session) {
+            return returned_or_true(with_session(
+                call, storage_attribute(call, self, n.driver), [&](const Ref& session) {
                     Ref attempts_list = read_stored(call, session, json, call.statement(0),
                                                     challenge_id, n.attempts, new_list,
                                                     " not found for resolution attempt update");

@@ -3,6 +3,7 @@
 #include "support/handler.hpp"
 #include "support/items.hpp"
 #include "support/session.hpp"
+#include "support/storage.hpp"
 
 namespace graph {
 
@@ -48,8 +49,8 @@ Ref get_challenges(Call& call) {
     return handle_failures(
         call, "Failed to get challenges: ",
         [&] {
-            return returned_or_none(
-                with_session(call, attr(call, self, n.driver), [&](const Ref& session) {
+            return returned_or_none(with_session(
+                call, storage_attribute(call, self, n.driver), [&](const Ref& session) {
                     Ref query = fragment(call, all_base);
                     Ref params = new_dict();
                     set_item(params, n.limit, limit);

@@ -4,6 +4,7 @@
 #include "support/items.hpp"
 #include "support/json.hpp"
 #include "support/session.hpp"
+#include "support/storage.hpp"
 
 namespace graph {
 
@@ -75,7 +76,7 @@ Ref store_finding(Call& call) {
     return handle_failures(
         call, "Failed to store finding: ",
         [&] {
-            with_session(call, attr(call, self, n.driver), [&](const Ref& session) {
+            with_session(call, storage_attribute(call, self, n.driver), [&](const Ref& session) {
                 Method run_method = method(call, session, n.run);
                 auto [id, statement, confidence, evidence, category, source, explanation, reasoning,
                       source_context, parent_id, parent_type] =

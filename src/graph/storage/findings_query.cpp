@@ -3,6 +3,7 @@
 #include "support/handler.hpp"
 #include "support/items.hpp"
 #include "support/session.hpp"
+#include "support/storage.hpp"
 
 namespace graph {
 
@@ -44,8 +45,8 @@ Ref get_findings(Call& call) {
     return handle_failures(
         call, "Failed to get findings: ",
         [&] {
-            return returned_or_none(
-                with_session(call, attr(call, self, n.driver), [&](const Ref& session) {
+            return returned_or_none(with_session(
+                call, storage_attribute(call, self, n.driver), [&](const Ref& session) {
                     Ref result;
                     if (truthy(inv_id)) {
                         result = run(method(call, session, n.run), call.statement(0),

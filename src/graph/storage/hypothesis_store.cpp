@@ -4,6 +4,7 @@
 #include "support/items.hpp"
 #include "support/json.hpp"
 #include "support/session.hpp"
+#include "support/storage.hpp"
 
 namespace graph {
 
@@ -93,7 +94,7 @@ Ref store_hypothesis(Call& call) {
             Ref contradicting_json =
                 json_text_or(call, json, hypothesis, n.contradicting_evidence, Py_None);
 
-            with_session(call, attr(call, self, n.driver), [&](const Ref& session) {
+            with_session(call, storage_attribute(call, self, n.driver), [&](const Ref& session) {
                 Method run_method = method(call, session, n.run);
                 auto [id, statement, rationale, test, confidence, parent_id, parent_type,
                       status_member] = read_fields(call, hypothesis, HYPOTHESIS_HEAD);

@@ -3,6 +3,7 @@
 #include "support/handler.hpp"
 #include "support/items.hpp"
 #include "support/session.hpp"
+#include "support/storage.hpp"
 
 namespace graph {
 
@@ -54,7 +55,7 @@ Ref store_node(Call& call) {
     return handle_failures(
         call, "Failed to store node: ",
         [&] {
-            with_session(call, attr(call, self, n.driver), [&](const Ref& session) {
+            with_session(call, storage_attribute(call, self, n.driver), [&](const Ref& session) {
                 Method run_method = method(call, session, n.run);
                 auto [id, content, node_type_member] = read_fields(call, node, NODE_HEAD);
                 Ref node_type = attr(call, node_type_member, n.value);
@@ -71,15 +72,15 @@ Ref store_node(Call& call) {
             // Each item in a session of its own, after the node's has closed, so that the
             // items' statements find the node. The children's results are not ours to report.
             for_each(attr(call, node, n.findings), [&](const Ref& finding) {
-                Method store = method(call, self, n.store_finding);
+                StorageMethod store = storage_method(call, self, n.store_finding);
                 store({finding, inv_id, attr(call, node, n.id)});
             });
             for_each(attr(call, node, n.challenges), [&](const Ref& challenge) {
-                Method store = method(call, self, n.store_challenge);
+                StorageMethod store = storage_method(call, self, n.store_challenge);
                 store({challenge, inv_id, attr(call, node, n.id)});
             });
             for_each(attr(call, node, n.hypotheses), [&](const Ref& hypothesis) {
-                Method store = method(call, self, n.store_hypothesis);
+                StorageMethod store = storage_method(call, self, n.store_hypothesis);
                 store({hypothesis, inv_id});
             });
             return boolean(true);

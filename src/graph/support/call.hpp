@@ -18,9 +18,10 @@ struct BoundStatement {
 
 class Call {
 public:
-    Call(FunctionObject* function, const BoundArguments& arguments) noexcept
-        : names(function->state->names), state(*function->state), function_(function),
-          arguments_(arguments) {}
+    Call(FunctionObject* function, const BoundArguments& arguments,
+         StandInStorage* stand_in = nullptr) noexcept
+        : names(function->state->names), state(*function->state), stand_in(stand_in),
+          function_(function), arguments_(arguments) {}
 
     /// The argument bound to parameter `index` (the ** dictionary comes last); borrowed.
     PyObject* arg(std::size_t index) const noexcept { return arguments_.slots[index]; }
@@ -56,8 +57,16 @@ public:
         return {PyTuple_GET_ITEM(pair, 0), kwnames == Py_None ? nullptr : kwnames};
     }
 
+    /// Whether `object` is one of this module object's definitions.
+    bool is_definition(PyObject* object) const noexcept {
+        return Py_TYPE(object) == Py_TYPE(reinterpret_cast<PyObject*>(function_));
+    }
+
     const Names& names;
     ModuleState& state;
+    /// For a GraphStorage method that a driver-level form runs without an instance, what stands
+    /// in for it (its `self` argument is then None); otherwise nullptr.
+    StandInStorage* const stand_in;
 
 private:
     FunctionObject* function_;

@@ -348,6 +348,36 @@ Ref call_class(PyObject* cls, PyObject** args, std::size_t nargs, PyObject* kwna
     return object;
 }
 
+// --- the storage instance of a driver-level form ---
+
+unsigned StandInStorage::version_as_made(PyObject* cls, PyObject* name) noexcept {
+    auto* type = reinterpret_cast<PyTypeObject*>(cls);
+    _PyType_Lookup(type, name); // a lookup gives the type its tag
+    return PyType_HasFeature(type, Py_TPFLAGS_VALID_VERSION_TAG) ? type->tp_version_tag : 0;
+}
+
+Ref StandInStorage::attribute(PyObject* name, AttributeCache& cache) {
+    if (unchanged()) {
+        if (name == names_.driver) return Ref::borrow(driver_);
+        if (name == names_.investigation_id) return Ref::borrow(investigation_id_);
+    }
+    return cache.read(instance(), name);
+}
+
+// object.__new__ and the stores of the module's __init__, which ran when the form began: straight
+// into the instance's dictionary, whatever the class has gained since.
+PyObject* StandInStorage::instance() {
+    if (!made_) {
+        Ref empty = Ref::steal(PyTuple_New(0));
+        Ref made = Ref::steal(PyBaseObject_Type.tp_new(type_, empty.get(), nullptr));
+        Ref dict = Ref::steal(PyObject_GenericGetDict(made.get(), nullptr));
+        check(PyDict_SetItem(dict.get(), names_.driver, driver_));
+        check(PyDict_SetItem(dict.get(), names_.investigation_id, investigation_id_));
+        made_ = std::move(made);
+    }
+    return made_.get();
+}
+
 // --- the import machinery, while __import__ is the original ---
 
 namespace {

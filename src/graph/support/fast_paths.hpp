@@ -351,6 +351,60 @@ private:
 Ref call_class(PyObject* cls, PyObject** args, std::size_t nargs, PyObject* kwnames,
                initproc init_slot, PyObject* init_name);
 
+/// The instance `GraphStorage(driver, investigation_id)` of a driver-level form, which nothing
+/// but the method called on it can see. While the class is the one the module made, with the
+/// version tag it had then (its __new__, __init__, methods and attribute rules all the module's
+/// own, so a fresh instance holds just the two values under their names), the method runs on the
+/// two values and no instance is made. Should the class change while the call runs, the instance
+/// is made at that moment, holding what the module's __init__ had stored, and from then on every
+/// read goes to it as to any instance.
+class StandInStorage {
+public:
+    struct Names {
+        PyObject* driver;
+        PyObject* investigation_id;
+    };
+
+    /// The version tag of the class the module has just made, given now by a lookup of `name`
+    /// (0 where it gets none); any change to the class takes it away.
+    static unsigned version_as_made(PyObject* cls, PyObject* name) noexcept;
+
+    /// Whether `cls` is `made`, the module's class, with the `version` it had when made.
+    static bool stands_for(PyObject* cls, PyObject* made, unsigned version) noexcept {
+        return cls == made && version != 0 &&
+               reinterpret_cast<PyTypeObject*>(cls)->tp_version_tag == version;
+    }
+
+    /// For `cls(driver, investigation_id)`, where stands_for(cls, ...) holds; all borrowed, and
+    /// held by the form for the call.
+    StandInStorage(PyObject* cls, Names names, PyObject* driver,
+                   PyObject* investigation_id) noexcept
+        : type_(reinterpret_cast<PyTypeObject*>(cls)), version_(type_->tp_version_tag),
+          names_(names), driver_(driver), investigation_id_(investigation_id) {}
+
+    /// `instance.name`, for the names the methods read from their instance.
+    Ref attribute(PyObject* name, AttributeCache& cache);
+
+    /// The function that `instance.name(...)` calls with the instance first, while no instance
+    /// is made and the class is unchanged; else nullptr. Borrowed: the class holds it.
+    PyObject* unbound_method(PyObject* name) const noexcept {
+        return unchanged() ? _PyType_Lookup(type_, name) : nullptr;
+    }
+
+    /// The instance, made now if it was not yet.
+    PyObject* instance();
+
+private:
+    bool unchanged() const noexcept { return !made_ && type_->tp_version_tag == version_; }
+
+    PyTypeObject* type_;
+    unsigned version_;
+    Names names_;
+    PyObject* driver_;
+    PyObject* investigation_id_;
+    Ref made_;
+};
+
 /// `import name` of a loaded top-level module while the builtins' `__import__` is the
 /// original, as the import machinery answers it from sys.modules, with the lookups on the way
 /// remembered by the version tags of the dictionaries they read. One per module object; it

@@ -14,31 +14,39 @@ namespace {
 
 FunctionObject* as_function(PyObject* self) { return reinterpret_cast<FunctionObject*>(self); }
 
+} // namespace
+
+Ref call_definition(FunctionObject* function, PyObject* const* args, Py_ssize_t nargs,
+                    PyObject* kwnames, StandInStorage* stand_in) {
+    if (function->globals == nullptr) {
+        // Only a finalizer running during garbage collection can see a cleared function.
+        PyErr_Format(PyExc_SystemError, "%U() called after it was cleared", function->qualname);
+        throw PyError{};
+    }
+    BoundArguments bound;
+    bind(function, args, nargs, kwnames, bound);
+    if (Py_EnterRecursiveCall(" while calling a graph function")) throw PyError{};
+    struct Leave {
+        ~Leave() { Py_LeaveRecursiveCall(); }
+    } leave;
+    const Operation& operation = function->definition->operation;
+    Call call(function, bound, stand_in);
+    try {
+        return operation.body(call);
+    } catch (...) {
+        // A failure leaving the body gets the operation's entry, as a Python frame would.
+        set_error_from_cpp();
+        call.trace(static_cast<int>(operation.where.line()));
+        throw PyError{};
+    }
+}
+
+namespace {
+
 PyObject* function_vectorcall(PyObject* self, PyObject* const* args, size_t nargsf,
                               PyObject* kwnames) {
-    FunctionObject* function = as_function(self);
     return boundary([&] {
-        if (function->globals == nullptr) {
-            // Only a finalizer running during garbage collection can see a cleared function.
-            PyErr_Format(PyExc_SystemError, "%U() called after it was cleared", function->qualname);
-            throw PyError{};
-        }
-        BoundArguments bound;
-        bind(function, args, PyVectorcall_NARGS(nargsf), kwnames, bound);
-        if (Py_EnterRecursiveCall(" while calling a graph function")) throw PyError{};
-        struct Leave {
-            ~Leave() { Py_LeaveRecursiveCall(); }
-        } leave;
-        const Operation& operation = function->definition->operation;
-        Call call(function, bound);
-        try {
-            return operation.body(call);
-        } catch (...) {
-            // A failure leaving the body gets the operation's entry, as a Python frame would.
-            set_error_from_cpp();
-            call.trace(static_cast<int>(operation.where.line()));
-            throw PyError{};
-        }
+        return call_definition(as_function(self), args, PyVectorcall_NARGS(nargsf), kwnames);
     });
 }
 

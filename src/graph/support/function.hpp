@@ -28,6 +28,12 @@ struct FunctionObject {
     PyObject* weakreflist;
 };
 
+/// Calls the definition `function` as its vectorcall does: binds the arguments, runs the body
+/// and gives a failure leaving it the operation's traceback entry; `stand_in` for a GraphStorage
+/// method that runs without an instance.
+Ref call_definition(FunctionObject* function, PyObject* const* args, Py_ssize_t nargs,
+                    PyObject* kwnames, StandInStorage* stand_in = nullptr);
+
 /// Makes the definition-object type for one module.
 Ref make_function_type(PyObject* module);
 

@@ -3,13 +3,14 @@
 #pragma once
 
 #include "support/log.hpp"
+#include "support/storage.hpp"
 
 namespace graph {
 
 /// `investigation_id or self.investigation_id`
 inline Ref effective_investigation_id(const Call& call, Arg self, Arg investigation_id) {
     if (truthy(investigation_id)) return Ref::borrow(investigation_id.get());
-    return attr(call, self, call.names.investigation_id);
+    return storage_attribute(call, self, call.names.investigation_id);
 }
 
 /// When `inv_id` is false: `logger.warning(f"{prefix}{item.id}")`.

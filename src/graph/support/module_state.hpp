@@ -37,6 +37,10 @@ public:
     /// The __init__ slot of classes that define __init__ in Python terms, from GraphStorage
     /// once the module body made it; until then class calls take the generic path.
     initproc init_slot = nullptr;
+    /// GraphStorage as the module body made it, and the version tag it had then: the class
+    /// whose instances the driver-level forms may stand in for (borrowed, only compared).
+    PyObject* storage_class = nullptr;
+    unsigned storage_version = 0;
     ImportCache imports{names.__spec__, names._initializing, attributes};
 
     /// The tuple of the `count` names at `fields`, made at the first use of that place's
