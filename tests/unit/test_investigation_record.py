@@ -39,6 +39,25 @@ def test_store_investigation(graph, fake, log, metadata, expected):
     assert fake.steps() == ["session", "enter", "run", "consume", "exit"] and log.lines == []
 
 
+class Key(str):
+    """A keyword that is no exact str: the dictionary decides how it matches."""
+
+
+def spelled(name):
+    return "".join(list(name))  # equal to the name, but not the same object
+
+
+@pytest.mark.parametrize("metadata", [
+    {spelled("workspace"): "ws", spelled("phase"): "p"},
+    {Key("workspace"): "ws", "phase": "p"},
+    {**{f"extra{i}": i for i in range(9)}, "workspace": "ws", "phase": "p"},  # more than kept
+], ids=["equal-strs", "str-subclass", "many"])
+def test_store_investigation_finds_metadata_however_it_is_spelled(graph, fake, log, metadata):
+    assert graph.store_investigation(fake, "inv", "why?", **metadata) is True
+    [(_, params)] = fake.runs
+    assert dict(params)["workspace"] == "ws" and dict(params)["phase"] == "p"
+
+
 def test_investigation_id_goes_in_unchanged(graph, fake, log):
     ident = object()
     graph.store_investigation(fake, ident, "q")

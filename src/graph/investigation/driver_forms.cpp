@@ -32,7 +32,7 @@ template <PyObject* Names::* method> Ref store_form(Call& call) {
 // form(driver, investigation_id=None, **kwargs): storage.method(**kwargs)
 template <PyObject* Names::* method> Ref query_form(Call& call) {
     Ref storage = new_storage(call, call.arg(0), call.arg(1));
-    return graph::method(call, storage, call.names.*method).call_dict({}, call.arg(2));
+    return graph::method(call, storage, call.names.*method).call_dict({}, call.var_keywords());
 }
 
 } // namespace

@@ -35,10 +35,9 @@ constexpr Statement UPDATE_INVESTIGATION_PROGRESS_QUERY = {
     {"id", "iteration", "phase", "status"},
 };
 
-// metadata.get(key, fallback), on the ** dictionary, which is a plain dict.
-Ref entry_or(PyObject* metadata, PyObject* key, Arg fallback) {
-    PyObject* value = PyDict_GetItemWithError(metadata, key);
-    if (value == nullptr && PyErr_Occurred()) throw PyError{};
+// metadata.get(key, fallback), on the ** parameter.
+Ref entry_or(const Call& call, PyObject* key, Arg fallback) {
+    PyObject* value = call.var_keyword(key);
     return Ref::borrow(value != nullptr ? value : fallback.get());
 }
 
@@ -47,12 +46,11 @@ Ref store_investigation(Call& call) {
     PyObject* driver = call.arg(0);
     PyObject* investigation_id = call.arg(1);
     PyObject* question = call.arg(2);
-    PyObject* metadata = call.arg(3);
 
-    Ref workspace = entry_or(metadata, n.workspace, n.empty);
-    Ref iteration = entry_or(metadata, n.iteration, Ref::steal(PyLong_FromLong(0)));
-    Ref phase = entry_or(metadata, n.phase, n.empty);
-    Ref status = entry_or(metadata, n.status, n.active);
+    Ref workspace = entry_or(call, n.workspace, n.empty);
+    Ref iteration = entry_or(call, n.iteration, Ref::steal(PyLong_FromLong(0)));
+    Ref phase = entry_or(call, n.phase, n.empty);
+    Ref status = entry_or(call, n.status, n.active);
 
     return handle_failures(
         call, "Failed to store investigation: ",

@@ -80,7 +80,7 @@ void bind(FunctionObject* function, PyObject* const* args, Py_ssize_t nargs, PyO
 
     // The common call: positional arguments only, the rest from the defaults; nothing that
     // the checks below could object to.
-    if (kwnames == nullptr && !has_var_keyword && nargs <= count) {
+    if (kwnames == nullptr && nargs <= count) {
         PyObject* defaults = function->defaults;
         const Py_ssize_t defcount = PyTuple_Check(defaults) ? PyTuple_GET_SIZE(defaults) : 0;
         if (nargs >= count - defcount) {
@@ -94,8 +94,6 @@ void bind(FunctionObject* function, PyObject* const* args, Py_ssize_t nargs, PyO
             return;
         }
     }
-    if (has_var_keyword) bound.var_keyword = Ref::steal(PyDict_New());
-
     for (Py_ssize_t i = 0; i < nargs && i < count; ++i) bound.slots[i] = args[i];
 
     const Py_ssize_t kwcount = kwnames == nullptr ? 0 : PyTuple_GET_SIZE(kwnames);
@@ -109,7 +107,7 @@ void bind(FunctionObject* function, PyObject* const* args, Py_ssize_t nargs, PyO
         Py_ssize_t index = parameter_index(function->parameter_names, keyword);
         if (index < 0) {
             if (has_var_keyword) {
-                check(PyDict_SetItem(bound.var_keyword.get(), keyword, value));
+                bound.var_keywords.add(keyword, value);
                 continue;
             }
             PyErr_Format(PyExc_TypeError, "%U() got an unexpected keyword argument '%S'",
@@ -138,7 +136,42 @@ void bind(FunctionObject* function, PyObject* const* args, Py_ssize_t nargs, PyO
             bound.slots[i] = PyTuple_GET_ITEM(function->defaults, i - required);
         }
     }
-    if (has_var_keyword) bound.slots[count] = bound.var_keyword.get();
+}
+
+void VarKeywords::add(PyObject* keyword, PyObject* value) {
+    if (!dict_ && count_ < capacity && PyUnicode_CheckExact(keyword)) {
+        kept_[count_++] = {keyword, value};
+        return;
+    }
+    check(PyDict_SetItem(dict(), keyword, value));
+}
+
+// Exact strs hash and compare as the dictionary would compare them, without running code; the
+// last of equal keywords is the one a dictionary keeps.
+PyObject* VarKeywords::find(PyObject* key) const {
+    if (dict_) {
+        PyObject* value = PyDict_GetItemWithError(dict_.get(), key);
+        if (value == nullptr && PyErr_Occurred()) throw PyError{};
+        return value;
+    }
+    for (std::size_t i = count_; i-- > 0;) {
+        PyObject* keyword = kept_[i].keyword;
+        if (keyword == key || (PyUnicode_GET_LENGTH(keyword) == PyUnicode_GET_LENGTH(key) &&
+                               PyUnicode_Compare(keyword, key) == 0)) {
+            return kept_[i].value;
+        }
+    }
+    return nullptr;
+}
+
+PyObject* VarKeywords::dict() {
+    if (!dict_) {
+        dict_ = Ref::steal(PyDict_New());
+        for (std::size_t i = 0; i < count_; ++i) {
+            check(PyDict_SetItem(dict_.get(), kept_[i].keyword, kept_[i].value));
+        }
+    }
+    return dict_.get();
 }
 
 } // namespace graph

@@ -18,13 +18,20 @@ struct BoundStatement {
 
 class Call {
 public:
-    Call(FunctionObject* function, const BoundArguments& arguments,
+    Call(FunctionObject* function, BoundArguments& arguments,
          StandInStorage* stand_in = nullptr) noexcept
         : names(function->state->names), state(*function->state), stand_in(stand_in),
           function_(function), arguments_(arguments) {}
 
-    /// The argument bound to parameter `index` (the ** dictionary comes last); borrowed.
+    /// The argument bound to parameter `index`; borrowed.
     PyObject* arg(std::size_t index) const noexcept { return arguments_.slots[index]; }
+
+    /// `kwargs.get(key)` on the ** parameter, for an exact str `key`: the value or nullptr;
+    /// borrowed.
+    PyObject* var_keyword(PyObject* key) const { return arguments_.var_keywords.find(key); }
+
+    /// The ** parameter's dictionary; borrowed.
+    PyObject* var_keywords() const { return arguments_.var_keywords.dict(); }
 
     /// The module global `name`, looked up now.
     Ref global(PyObject* name) const {
@@ -70,7 +77,7 @@ public:
 
 private:
     FunctionObject* function_;
-    const BoundArguments& arguments_;
+    BoundArguments& arguments_;
 };
 
 /// `object.name`, read to be called later.
