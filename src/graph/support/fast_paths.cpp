@@ -141,10 +141,14 @@ bool has_instance_values(PyTypeObject* type) noexcept {
 
 // Where instances of `type` keep `name` in their values, or -1 when that is not where a read
 // finds it: a data descriptor on the type comes first, as in the generic read. `shadow` is the
-// class attribute of that name (or nullptr), which the caches check again at each use.
+// class attribute of that name, which the caches check again at each use; nullptr when there
+// is none, or when it is of an immutable type without __set__ (a default such as "" or None),
+// whose class can neither gain one nor be swapped for another.
 Py_ssize_t instance_slot(PyTypeObject* type, PyObject* name, PyObject*& shadow) noexcept {
     shadow = _PyType_Lookup(type, name);
-    if (shadow != nullptr && Py_TYPE(shadow)->tp_descr_set != nullptr) return -1;
+    if (shadow == nullptr) return shared_key_index(type, name);
+    if (Py_TYPE(shadow)->tp_descr_set != nullptr) return -1;
+    if (PyType_HasFeature(Py_TYPE(shadow), Py_TPFLAGS_IMMUTABLETYPE)) shadow = nullptr;
     return shared_key_index(type, name);
 }
 
