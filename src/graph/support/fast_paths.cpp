@@ -44,10 +44,10 @@ Method Method::special(PyObject* object, PyObject* name, const char* missing) {
 Ref Method::vectorcall(PyObject** args, std::size_t nargs, PyObject* kwnames) const {
     if (self_) {
         args[-1] = self_.get();
-        return Ref::steal(PyObject_Vectorcall(callable_.get(), args - 1, nargs + 1, kwnames));
+        return Ref::steal(object_vectorcall(callable_.get(), args - 1, nargs + 1, kwnames));
     }
-    return Ref::steal(PyObject_Vectorcall(callable_.get(), args,
-                                          nargs | PY_VECTORCALL_ARGUMENTS_OFFSET, kwnames));
+    return Ref::steal(
+        object_vectorcall(callable_.get(), args, nargs | PY_VECTORCALL_ARGUMENTS_OFFSET, kwnames));
 }
 
 Ref Method::operator()(std::initializer_list<Arg> args) const {
@@ -65,7 +65,7 @@ Ref Method::call(PyObject* object, PyObject* name, MethodCache& cache,
     Ref held = Ref::borrow(function);
     PyObject** first = stack.data() - 1;
     *first = object;
-    return Ref::steal(PyObject_Vectorcall(function, first, stack.size() + 1, nullptr));
+    return Ref::steal(object_vectorcall(function, first, stack.size() + 1, nullptr));
 }
 
 Ref Method::call_dict(std::initializer_list<Arg> args, PyObject* keywords) const {
@@ -314,13 +314,13 @@ Ref call_init(PyObject* object, PyObject** args, std::size_t nargs, PyObject* kw
     Ref init = Ref::borrow(found);
     if (PyType_HasFeature(Py_TYPE(found), Py_TPFLAGS_METHOD_DESCRIPTOR)) {
         args[-1] = object;
-        return Ref::steal(PyObject_Vectorcall(found, args - 1, nargs + 1, kwnames));
+        return Ref::steal(object_vectorcall(found, args - 1, nargs + 1, kwnames));
     }
     if (descrgetfunc get = Py_TYPE(found)->tp_descr_get) {
         init = Ref::steal(get(found, object, reinterpret_cast<PyObject*>(Py_TYPE(object))));
     }
     return Ref::steal(
-        PyObject_Vectorcall(init.get(), args, nargs | PY_VECTORCALL_ARGUMENTS_OFFSET, kwnames));
+        object_vectorcall(init.get(), args, nargs | PY_VECTORCALL_ARGUMENTS_OFFSET, kwnames));
 }
 
 } // namespace
@@ -331,7 +331,7 @@ Ref call_class(PyObject* cls, PyObject** args, std::size_t nargs, PyObject* kwna
     if (init_slot == nullptr || Py_TYPE(cls) != &PyType_Type ||
         type->tp_new != PyBaseObject_Type.tp_new || type->tp_init != init_slot) {
         return Ref::steal(
-            PyObject_Vectorcall(cls, args, nargs | PY_VECTORCALL_ARGUMENTS_OFFSET, kwnames));
+            object_vectorcall(cls, args, nargs | PY_VECTORCALL_ARGUMENTS_OFFSET, kwnames));
     }
     // The generic call enters here too (_PyObject_MakeTpCall), so the recursion limit is met
     // at the same depth.
@@ -477,7 +477,7 @@ Ref import_name(PyObject* builtins, PyObject* import_key, PyObject* name, PyObje
     Ref keep = Ref::borrow(import); // the call may replace builtins.__import__
     Ref level = Ref::steal(PyLong_FromLong(0));
     PyObject* args[] = {name, globals, locals, fromlist, level.get()};
-    return Ref::steal(PyObject_Vectorcall(import, args, 5, nullptr));
+    return Ref::steal(object_vectorcall(import, args, 5, nullptr));
 }
 
 } // namespace graph

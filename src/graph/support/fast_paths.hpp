@@ -114,6 +114,19 @@ private:
 
 } // namespace detail
 
+/// PyObject_Vectorcall(callable, args, nargsf, kwnames); a Python function through its own
+/// vectorcall at once, as the interpreter's CALL enters one, without the check of the result
+/// against the error indicator that PyObject_Vectorcall makes for C functions (a Python
+/// function's result always agrees with it).
+inline PyObject* object_vectorcall(PyObject* callable, PyObject* const* args, std::size_t nargsf,
+                                   PyObject* kwnames) {
+    if (PyFunction_Check(callable)) {
+        return reinterpret_cast<PyFunctionObject*>(callable)->vectorcall(callable, args, nargsf,
+                                                                         kwnames);
+    }
+    return PyObject_Vectorcall(callable, args, nargsf, kwnames);
+}
+
 /// `object.name` read to be called, as LOAD_METHOD reads it: a function found on the type that
 /// binds as a method (and is not shadowed by the instance) is kept unbound and called with
 /// `object` in the first argument slot; anything else is the attribute itself, bound as usual.

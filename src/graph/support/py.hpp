@@ -62,8 +62,8 @@ private:
 
 inline Ref call(Arg callable, std::initializer_list<Arg> args = {}) {
     Arguments<8> stack(args);
-    return Ref::steal(PyObject_Vectorcall(callable.get(), stack.data(),
-                                          stack.size() | PY_VECTORCALL_ARGUMENTS_OFFSET, nullptr));
+    return Ref::steal(object_vectorcall(callable.get(), stack.data(),
+                                        stack.size() | PY_VECTORCALL_ARGUMENTS_OFFSET, nullptr));
 }
 
 inline Ref text(std::string_view value) {
