@@ -1,10 +1,12 @@
 """The figures on a throwaway Neo4j.
 
 1. Each operation against RAW, its own driver calls (the statements and values that the module
-   sent) made by the real driver, and the Python form beside them. Calls are timed one by one,
-   the forms alternating call by call; graph/RAW and PY/RAW come from the differences of calls
-   made side by side, with their standard errors. (The Python form shows what host work between
-   the driver's calls costs there; it costs more than on the fast driver.)
+   sent) made by the real driver, against FLOOR, those and the obligatory host calls, and the
+   Python form beside them. Calls are timed one by one, the forms alternating call by call;
+   graph/RAW, graph/FLOOR and PY/RAW come from the differences of calls made side by side, with
+   their standard errors. graph/FLOOR is the module's own part: RAW leaves out the host work that
+   every form must do between the driver's calls (JSON, ISO times, the research-data classes),
+   which costs more there than on the fast driver.
 2. `get_statistics` on 1 000 findings, challenges, research nodes and hypotheses linked to one
    investigation, against four plain count statements on the same data, in one session; the same
    for the whole graph.
@@ -31,7 +33,7 @@ from operations import Operation
 # The database's notes on statements (an unknown property name, say) would flood the output.
 OPTIONS = dict(auth=None, notifications_min_severity="OFF")
 SAMPLE_MS = 90.0
-FORMS = ("RAW", "PY", "graph")
+FORMS = ("RAW", "FLOOR", "PY", "graph")
 WARM_ROUNDS = 3  # the server keeps getting faster over its first few hundred calls
 
 
@@ -126,14 +128,14 @@ def operation_figures(driver, prepared, rounds):
     width = max(map(len, prepared))
     print(f"\nNeo4j: microseconds per call, medians over {rounds} interleaved rounds; PY for "
           "comparison.")
-    print(f"{'operation':{width}s} {'RAW':>7s} {'PY':>7s} {'graph':>7s}  {'graph/RAW':>12s} "
-          f"{'PY/RAW':>12s}")
+    print(f"{'operation':{width}s} {'RAW':>7s} {'FLOOR':>7s} {'PY':>7s} {'graph':>7s}  "
+          f"{'graph/RAW':>12s} {'graph/FLOOR':>12s} {'PY/RAW':>12s}")
     for name, m in medians(times).items():
-        ours = relative(times[name], "graph", "RAW")
-        theirs = relative(times[name], "PY", "RAW")
-        print(f"{name:{width}s} {m['RAW'] / 1e3:7.0f} {m['PY'] / 1e3:7.0f} "
-              f"{m['graph'] / 1e3:7.0f}  {ours[0]:6.3f} ±{ours[1]:.3f} "
-              f"{theirs[0]:6.3f} ±{theirs[1]:.3f}")
+        shown = [relative(times[name], form, base)
+                 for form, base in (("graph", "RAW"), ("graph", "FLOOR"), ("PY", "RAW"))]
+        print(f"{name:{width}s} {m['RAW'] / 1e3:7.0f} {m['FLOOR'] / 1e3:7.0f} "
+              f"{m['PY'] / 1e3:7.0f} {m['graph'] / 1e3:7.0f}  "
+              + " ".join(f"{value:6.3f} ±{error:.3f}" for value, error in shown))
 
 
 STATISTICS_ID = "statistics"
