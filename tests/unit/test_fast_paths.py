@@ -306,6 +306,38 @@ def test_special_methods_that_do_not_bind_are_called_without_the_manager(graph, 
     assert seen == ([] if exit_kind == "builtin" else [3])
 
 
+@pytest.mark.parametrize("change", ["replaced", "deleted-from-subclass", "base-replaced"])
+def test_special_methods_changed_after_warm_up_are_used(graph, log, change):
+    events = []
+
+    class Base(Session):
+        pass
+
+    class Manager(Base):
+        def __exit__(self, *failure):
+            events.append("own exit")
+
+    class Driver:
+        def session(self):
+            return Manager(events)
+
+    progress = warmed(graph, lambda: graph.update_investigation_progress(Driver(), "inv", 1, "p"))
+    if change == "replaced":
+        Manager.__exit__ = lambda self, *failure: events.append("new exit")
+        expected = "new exit"
+    elif change == "deleted-from-subclass":
+        del Manager.__exit__
+        expected = "exit"  # Session's, through the bases
+    else:
+        del Manager.__exit__
+        progress()
+        Base.__exit__ = lambda self, *failure: events.append("base exit")
+        expected = "base exit"
+    events.clear()
+    assert progress() is True
+    assert events == ["enter", "run", "consume", expected]
+
+
 def test_an_exit_that_does_not_apply_to_the_manager_fails_before_the_session_opens(graph, log):
     events = []
 

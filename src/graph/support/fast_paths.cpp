@@ -22,9 +22,9 @@ Method Method::looked_up(PyObject* object, PyObject* name, MethodCache& cache) {
     return Method(object, name);
 }
 
-Method Method::special(PyObject* object, PyObject* name, const char* missing) {
+Method Method::special(PyObject* object, PyObject* name, const char* missing, MethodCache& cache) {
     PyTypeObject* type = Py_TYPE(object);
-    PyObject* found = _PyType_Lookup(type, name);
+    PyObject* found = cache.on_type(type, name);
     if (found == nullptr) {
         PyErr_Format(PyExc_TypeError, missing, type->tp_name);
         throw PyError{};
@@ -297,6 +297,15 @@ void MethodCache::learn(PyObject* object, PyObject* name) noexcept {
     }
     entries_.remember(
         {type, type->tp_version_tag, name, function, keys, keys ? keys->dk_nentries : 0});
+}
+
+// A valid tag is never 0, and the lookup gives the type one where it can.
+PyObject* MethodCache::on_type_slow(PyTypeObject* type, PyObject* name) noexcept {
+    PyObject* found = _PyType_Lookup(type, name);
+    if (PyType_HasFeature(type, Py_TPFLAGS_VALID_VERSION_TAG)) {
+        type_entries_.remember({type, name, found, type->tp_version_tag});
+    }
+    return found;
 }
 
 // --- calls of plain classes ---

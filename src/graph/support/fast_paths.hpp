@@ -136,9 +136,11 @@ public:
     Method(PyObject* object, PyObject* name, MethodCache& cache);
 
     /// The special method `name` of `object`'s type, as the with statement looks it up (never
-    /// on the instance) and bound at once, a function kept unbound instead; TypeError `missing`
-    /// (formatted with the type's name) when the type has none.
-    static Method special(PyObject* object, PyObject* name, const char* missing);
+    /// on the instance, with `cache` remembering it for the type) and bound at once, a function
+    /// kept unbound instead; TypeError `missing` (formatted with the type's name) when the type
+    /// has none.
+    static Method special(PyObject* object, PyObject* name, const char* missing,
+                          MethodCache& cache);
 
     /// The call with positional `args`.
     Ref operator()(std::initializer_list<Arg> args = {}) const;
@@ -231,6 +233,14 @@ public:
     /// Remembers what `object.name` finds, when the cache can vouch for it later.
     void learn(PyObject* object, PyObject* name) noexcept;
 
+    /// `name` looked up on `type` and its bases alone (_PyType_Lookup), as special methods are:
+    /// what the type's version tag vouches for. Borrowed; nullptr when none has it.
+    PyObject* on_type(PyTypeObject* type, PyObject* name) noexcept {
+        const TypeEntry* entry = type_entries_.find(type, name);
+        if (entry != nullptr && entry->version == type->tp_version_tag) return entry->found;
+        return on_type_slow(type, name);
+    }
+
 private:
     struct Entry {
         PyTypeObject* type = nullptr;
@@ -243,7 +253,16 @@ private:
         Py_ssize_t keys_entries = 0;
     };
 
+    struct TypeEntry {
+        PyTypeObject* type = nullptr;
+        PyObject* name = nullptr;
+        PyObject* found = nullptr; // held by the type while the version matches
+        unsigned version = 0;
+    };
+    PyObject* on_type_slow(PyTypeObject* type, PyObject* name) noexcept;
+
     detail::PairTable<Entry, 7> entries_;
+    detail::PairTable<TypeEntry, 4> type_entries_;
 };
 
 inline Method::Method(PyObject* object, PyObject* name, MethodCache& cache) {

@@ -35,10 +35,12 @@ Ref with_session(const Call& call, Arg driver, Block&& block,
     const Names& names = call.names;
     Ref manager = call_method(call, driver, names.session);
     Method enter = Method::special(manager.get(), names.__enter__,
-                                   "'%.200s' object does not support the context manager protocol");
+                                   "'%.200s' object does not support the context manager protocol",
+                                   call.state.methods);
     Method exit = Method::special(
         manager.get(), names.__exit__,
-        "'%.200s' object does not support the context manager protocol (missed __exit__ method)");
+        "'%.200s' object does not support the context manager protocol (missed __exit__ method)",
+        call.state.methods);
     Ref session = enter();
     Ref result;
     try {
