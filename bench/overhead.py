@@ -16,8 +16,8 @@
    valgrind's callgrind (instructions.py; skipped when valgrind is missing), means over a few
    memory layouts, with the same shares: repeatable where the timings are noisy.
 3. On a throwaway Neo4j (database.py): each operation against the module's own driver calls
-   replayed on the real driver, and `get_statistics` on 1 000 items of each kind against four
-   plain count statements.
+   replayed on the real driver (RAW) and against FLOOR there, and `get_statistics` on 1 000
+   items of each kind against four plain count statements.
 """
 
 from __future__ import annotations
