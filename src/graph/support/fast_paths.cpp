@@ -143,12 +143,14 @@ bool has_instance_values(PyTypeObject* type) noexcept {
 // finds it: a data descriptor on the type comes first, as in the generic read. `shadow` is the
 // class attribute of that name, which the caches check again at each use; nullptr when there
 // is none, or when it is of an immutable type without __set__ (a default such as "" or None),
-// whose class can neither gain one nor be swapped for another.
+// whose class can neither gain one nor be swapped for another. A module is the exception: its
+// class may be swapped for a subclass of the module type, which may have a __set__.
 Py_ssize_t instance_slot(PyTypeObject* type, PyObject* name, PyObject*& shadow) noexcept {
     shadow = _PyType_Lookup(type, name);
     if (shadow == nullptr) return shared_key_index(type, name);
     if (Py_TYPE(shadow)->tp_descr_set != nullptr) return -1;
-    if (PyType_HasFeature(Py_TYPE(shadow), Py_TPFLAGS_IMMUTABLETYPE)) shadow = nullptr;
+    if (PyType_HasFeature(Py_TYPE(shadow), Py_TPFLAGS_IMMUTABLETYPE) && !PyModule_Check(shadow))
+        shadow = nullptr;
     return shared_key_index(type, name);
 }
 
