@@ -370,18 +370,31 @@ Ref StandInStorage::attribute(PyObject* name, AttributeCache& cache) {
     return cache.read(instance(), name);
 }
 
-// object.__new__ and the stores of the module's __init__, which ran when the form began: straight
-// into the instance's dictionary, whatever the class has gained since.
+// object.__new__ and the stores of the module's __init__, which ran when the form began: the
+// allocation whose checks passed then (the class may have been made abstract since), and the
+// values straight into the instance's dictionary, whatever the class has gained since.
 PyObject* StandInStorage::instance() {
     if (!made_) {
-        Ref empty = Ref::steal(PyTuple_New(0));
-        Ref made = Ref::steal(PyBaseObject_Type.tp_new(type_, empty.get(), nullptr));
+        Ref made = Ref::steal(type_->tp_alloc(type_, 0));
         Ref dict = Ref::steal(PyObject_GenericGetDict(made.get(), nullptr));
         check(PyDict_SetItem(dict.get(), names_.driver, driver_));
         check(PyDict_SetItem(dict.get(), names_.investigation_id, investigation_id_));
         made_ = std::move(made);
     }
     return made_.get();
+}
+
+StandInStorage::~StandInStorage() {
+    if (made_ || type_->tp_version_tag == version_) return;
+    PyObject *type, *value, *traceback;
+    PyErr_Fetch(&type, &value, &traceback);
+    try {
+        instance();
+    } catch (const PyError&) {
+        PyErr_Clear();
+    }
+    made_ = Ref(); // its end may run Python code, with the pending failure put aside
+    PyErr_Restore(type, value, traceback);
 }
 
 // --- the import machinery, while __import__ is the original ---
