@@ -1,9 +1,11 @@
 """The driver-level forms: a new GraphStorage per call and its method of the same name."""
 
+import sys
 import traceback
 
 import pytest
 
+from conftest import load_fresh_module
 from fake_driver import FakeDriver
 from quillaren.sdk.structures.nodes import Finding
 
@@ -230,3 +232,62 @@ def test_an_escaping_failure_has_the_forms_entry_and_the_methods(fresh_graph, fa
         fresh_graph.store_finding(fake, Finding(id="f2"), "inv")
     functions = [frame.f_code.co_name for frame, _ in traceback.walk_tb(interrupt.__traceback__)]
     assert functions[1:3] == ["store_finding", "GraphStorage.store_finding"]
+
+
+def test_a_finalizer_given_to_the_class_while_a_call_runs_sees_the_instance_end(fresh_graph):
+    ended = []
+
+    class Patching(FakeDriver):
+        def session(self, *args, **kwargs):  # the method reads nothing more from its instance
+            fresh_graph.GraphStorage.__del__ = lambda storage: ended.append(dict(vars(storage)))
+            return super().session(*args, **kwargs)
+
+    driver = Patching()
+    assert fresh_graph.store_finding(driver, Finding(id="f1"), "inv") is True
+    assert ended == [{"driver": driver, "investigation_id": "inv"}]
+
+
+def test_a_class_made_abstract_while_a_node_is_stored_keeps_the_instance_it_had(fresh_graph):
+    from quillaren.sdk.structures.nodes import ResearchNode
+
+    node = ResearchNode(id="n1", content="c", findings=[Finding(id="f1")])
+
+    class Patching(FakeDriver):
+        def session(self, *args, **kwargs):
+            if not self.runs:  # made before the class changed, the instance stays usable
+                fresh_graph.GraphStorage.__abstractmethods__ = frozenset({"missing"})
+            return super().session(*args, **kwargs)
+
+    driver = Patching()
+    assert fresh_graph.store_node(driver, node, "inv") is True
+    assert len(driver.runs) == 2
+
+
+def depth():
+    frame, count = sys._getframe(), 0
+    while frame is not None:
+        frame, count = frame.f_back, count + 1
+    return count
+
+
+def test_the_recursion_limit_is_met_where_an_instance_made_at_each_call_meets_it():
+    # The class call and its __init__ count towards the limit, as with the class changed.
+    as_made, changed = load_fresh_module(), load_fresh_module()
+    changed.GraphStorage.extra = 1
+    finding = Finding(id="f1")
+
+    def outcome(module, levels):
+        def at(level):
+            return at(level - 1) if level else module.store_finding(FakeDriver(), finding, "inv")
+        try:
+            return at(levels)
+        except RecursionError as error:
+            return str(error)
+
+    limit = sys.getrecursionlimit()
+    sys.setrecursionlimit(depth() + 40)
+    try:
+        seen = [(outcome(as_made, levels), outcome(changed, levels)) for levels in range(40)]
+    finally:
+        sys.setrecursionlimit(limit)
+    assert [left for left, _ in seen] == [right for _, right in seen]

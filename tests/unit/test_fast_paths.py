@@ -137,6 +137,31 @@ def test_a_class_attribute_moved_to_a_data_descriptor_class_after_warm_up_wins(g
     assert stored(graph, finding)[field] == described
 
 
+@pytest.mark.parametrize("field, own, described", [
+    ("source", "own", "from the descriptor"),  # read in a run of fields
+    ("tags", '["own"]', '"from the descriptor"'),  # read alone
+])
+def test_a_module_class_default_given_a_data_descriptor_class_after_warm_up_wins(graph, log, field,
+                                                                                own, described):
+    # A module is of an immutable type, yet its class may be swapped for a subclass of it.
+    class DataModule(types.ModuleType):
+        def __get__(self, instance, owner):
+            return "from the descriptor"
+
+        def __set__(self, instance, value):
+            pass
+
+    class Subject(Finding):
+        pass
+
+    default = types.ModuleType("default")
+    setattr(Subject, field, default)
+    finding = Subject(id="f", **{field: ["own"] if field == "tags" else "own"})
+    assert stored(graph, finding)[field] == own
+    default.__class__ = DataModule  # Subject itself is unchanged
+    assert stored(graph, finding)[field] == described
+
+
 @pytest.mark.parametrize("change, expected", [
     # Deleted from the instance: the dataclass default on the class shows through.
     (lambda finding: delattr(finding, "statement"), ""),

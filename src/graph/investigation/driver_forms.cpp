@@ -15,12 +15,23 @@ Ref new_storage(const Call& call, Arg driver, Arg investigation_id) {
     return call_class(call, storage_class, {driver, investigation_id});
 }
 
+// The depth that GraphStorage(driver, investigation_id) reaches, the class call and then its
+// __init__, met as they meet it where no instance is made.
+void as_deep_as_the_class_call() {
+    if (Py_EnterRecursiveCall(" while calling a Python object")) throw PyError{};
+    const bool too_deep = Py_EnterRecursiveCall(" while calling a graph function") != 0;
+    if (!too_deep) Py_LeaveRecursiveCall();
+    Py_LeaveRecursiveCall();
+    if (too_deep) throw PyError{};
+}
+
 // form(driver, item, investigation_id=None): storage.method(item)
 template <PyObject* Names::* method> Ref store_form(Call& call) {
     const Names& n = call.names;
     Ref storage_class = call.global(n.GraphStorage);
     if (StandInStorage::stands_for(storage_class.get(), call.state.storage_class,
                                    call.state.storage_version)) {
+        as_deep_as_the_class_call();
         StandInStorage storage(storage_class.get(), {n.driver, n.investigation_id}, call.arg(0),
                                call.arg(2));
         return StorageMethod(call, &storage, nullptr, n.*method)({call.arg(1)});

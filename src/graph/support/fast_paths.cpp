@@ -143,12 +143,14 @@ bool has_instance_values(PyTypeObject* type) noexcept {
 // finds it: a data descriptor on the type comes first, as in the generic read. `shadow` is the
 // class attribute of that name, which the caches check again at each use; nullptr when there
 // is none, or when it is of an immutable type without __set__ (a default such as "" or None),
-// whose class can neither gain one nor be swapped for another.
+// whose class can neither gain one nor be swapped for another. A module is the exception: its
+// class may be swapped for a subclass of the module type, which may have a __set__.
 Py_ssize_t instance_slot(PyTypeObject* type, PyObject* name, PyObject*& shadow) noexcept {
     shadow = _PyType_Lookup(type, name);
     if (shadow == nullptr) return shared_key_index(type, name);
     if (Py_TYPE(shadow)->tp_descr_set != nullptr) return -1;
-    if (PyType_HasFeature(Py_TYPE(shadow), Py_TPFLAGS_IMMUTABLETYPE)) shadow = nullptr;
+    if (PyType_HasFeature(Py_TYPE(shadow), Py_TPFLAGS_IMMUTABLETYPE) && !PyModule_Check(shadow))
+        shadow = nullptr;
     return shared_key_index(type, name);
 }
 
@@ -377,18 +379,31 @@ Ref StandInStorage::attribute(PyObject* name, AttributeCache& cache) {
     return cache.read(instance(), name);
 }
 
-// object.__new__ and the stores of the module's __init__, which ran when the form began: straight
-// into the instance's dictionary, whatever the class has gained since.
+// object.__new__ and the stores of the module's __init__, which ran when the form began: the
+// allocation whose checks passed then (the class may have been made abstract since), and the
+// values straight into the instance's dictionary, whatever the class has gained since.
 PyObject* StandInStorage::instance() {
     if (!made_) {
-        Ref empty = Ref::steal(PyTuple_New(0));
-        Ref made = Ref::steal(PyBaseObject_Type.tp_new(type_, empty.get(), nullptr));
+        Ref made = Ref::steal(type_->tp_alloc(type_, 0));
         Ref dict = Ref::steal(PyObject_GenericGetDict(made.get(), nullptr));
         check(PyDict_SetItem(dict.get(), names_.driver, driver_));
         check(PyDict_SetItem(dict.get(), names_.investigation_id, investigation_id_));
         made_ = std::move(made);
     }
     return made_.get();
+}
+
+StandInStorage::~StandInStorage() {
+    if (made_ || type_->tp_version_tag == version_) return;
+    PyObject *type, *value, *traceback;
+    PyErr_Fetch(&type, &value, &traceback);
+    try {
+        instance();
+    } catch (const PyError&) {
+        PyErr_Clear();
+    }
+    made_ = Ref(); // its end may run Python code, with the pending failure put aside
+    PyErr_Restore(type, value, traceback);
 }
 
 // --- the import machinery, while __import__ is the original ---

@@ -414,6 +414,12 @@ public:
         : type_(reinterpret_cast<PyTypeObject*>(cls)), version_(type_->tp_version_tag),
           names_(names), driver_(driver), investigation_id_(investigation_id) {}
 
+    /// Where the class changed after the last read, the instance is made and let go now, as the
+    /// form's own would end (the class may have gained a __del__).
+    ~StandInStorage();
+    StandInStorage(const StandInStorage&) = delete;
+    StandInStorage& operator=(const StandInStorage&) = delete;
+
     /// `instance.name`, for the names the methods read from their instance.
     Ref attribute(PyObject* name, AttributeCache& cache);
 
