@@ -401,9 +401,11 @@ public:
     /// (0 where it gets none); any change to the class takes it away.
     static unsigned version_as_made(PyObject* cls, PyObject* name) noexcept;
 
-    /// Whether `cls` is `made`, the module's class, with the `version` it had when made.
+    /// Whether `cls` is `made`, the module's class, with the `version` it had when made. `made`
+    /// is only compared: an object now at its address is that class only if it is a type with
+    /// that tag, as tags are never given twice.
     static bool stands_for(PyObject* cls, PyObject* made, unsigned version) noexcept {
-        return cls == made && version != 0 &&
+        return cls == made && version != 0 && PyType_Check(cls) &&
                reinterpret_cast<PyTypeObject*>(cls)->tp_version_tag == version;
     }
 
