@@ -642,3 +642,32 @@ def test_the_storage_class_of_the_driver_forms_is_called_as_python_calls_it(grap
     monkeypatch.setattr(graph, "GraphStorage", Storage)
     assert graph.store_finding(driver, Finding(id="f"), "inv") is True
     assert made == ["inv"]
+
+
+# --- truth tests ---------------------------------------------------------------------------
+
+class FalseList(list):
+    def __bool__(self):
+        return False
+
+
+class EmptyDict(dict):
+    def __len__(self):
+        return 0
+
+
+class TrueText(str):
+    def __bool__(self):
+        return True
+
+
+@pytest.mark.parametrize("tags, expected", [
+    (["a"], '["a"]'), ([], None), ("", None), ((), None), ({}, None), (None, None),
+    (FalseList(["a"]), None), (EmptyDict(a=1), None), (TrueText(""), '""'),
+], ids=["list", "empty-list", "empty-text", "empty-tuple", "empty-dict", "none",
+        "list-subclass", "dict-subclass", "text-subclass"])
+def test_truth_tests_ask_subclasses_their_own_answer(graph, fake, log, tags, expected):
+    from quillaren.sdk.structures.nodes import Hypothesis
+
+    assert graph.GraphStorage(fake, "inv").store_hypothesis(Hypothesis(id="h", tags=tags))
+    assert dict(fake.runs[-1][1])["tags"] == expected

@@ -127,6 +127,18 @@ inline PyObject* object_vectorcall(PyObject* callable, PyObject* const* args, st
     return PyObject_Vectorcall(callable, args, nargsf, kwnames);
 }
 
+/// PyObject_IsTrue(object): for the exact built-in types that the items hold (None, bool, str,
+/// list, tuple, dict) the answer of the type's own slot, without the call; -1 with an error set
+/// when the generic test fails.
+inline int object_is_true(PyObject* object) {
+    if (object == Py_True) return 1;
+    if (object == Py_False || object == Py_None) return 0;
+    if (PyUnicode_CheckExact(object)) return PyUnicode_GET_LENGTH(object) != 0;
+    if (PyList_CheckExact(object) || PyTuple_CheckExact(object)) return Py_SIZE(object) != 0;
+    if (PyDict_CheckExact(object)) return PyDict_GET_SIZE(object) != 0;
+    return PyObject_IsTrue(object);
+}
+
 /// `object.name` read to be called, as LOAD_METHOD reads it: a function found on the type that
 /// binds as a method (and is not shadowed by the instance) is kept unbound and called with
 /// `object` in the first argument slot; anything else is the attribute itself, bound as usual.

@@ -27,7 +27,7 @@ inline Ref attr(Arg object, PyObject* name) {
 }
 
 inline bool truthy(Arg object) {
-    int result = PyObject_IsTrue(object.get());
+    int result = object_is_true(object.get());
     check(result);
     return result != 0;
 }
