@@ -110,7 +110,7 @@ def main():
     parser.add_argument("--rounds", type=int, default=50, help="rounds on the fast driver")
     parser.add_argument("--loop-ms", type=float, default=1.5,
                         help="milliseconds per timed loop on the fast driver")
-    parser.add_argument("--db-rounds", type=int, default=30, help="rounds on the real database")
+    parser.add_argument("--db-rounds", type=int, default=60, help="rounds on the real database")
     only = parser.add_mutually_exclusive_group()
     only.add_argument("--no-instructions", action="store_true",
                       help="skip the instruction counts")
