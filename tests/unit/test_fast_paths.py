@@ -84,10 +84,24 @@ def test_a_class_attribute_gaining_set_after_warm_up_becomes_a_data_descriptor(g
     assert stored(graph, finding)["source"] == "from the descriptor"
 
 
-@pytest.mark.parametrize("field, own, described", [
-    ("source", "own", "from the descriptor"),  # read in a run of fields
-    ("tags", '["own"]', '"from the descriptor"'),  # read alone
+# A field read in a run of fields, and one read alone: what the item holds, and what a data
+# descriptor on its class gives.
+FIELD_READS = pytest.mark.parametrize("field, own, described", [
+    ("source", "own", "from the descriptor"),
+    ("tags", '["own"]', '"from the descriptor"'),
 ])
+
+
+def with_class_default(field, default):
+    """A finding of a new class that has `default` under `field`, and a value of its own there."""
+    class Subject(Finding):
+        pass
+
+    setattr(Subject, field, default)
+    return Subject(id="f", **{field: ["own"] if field == "tags" else "own"})
+
+
+@FIELD_READS
 def test_a_data_descriptor_losing_set_after_warm_up_gives_way_to_the_instance(graph, log, field,
                                                                              own, described):
     class Label:
@@ -97,20 +111,13 @@ def test_a_data_descriptor_losing_set_after_warm_up_gives_way_to_the_instance(gr
         def __set__(self, instance, value):
             vars(instance)[field] = value  # kept in the instance, where a read no longer looks
 
-    class Subject(Finding):
-        pass
-
-    setattr(Subject, field, Label())
-    finding = Subject(id="f", **{field: ["own"] if field == "tags" else "own"})
+    finding = with_class_default(field, Label())
     assert stored(graph, finding)[field] == described
     del Label.__set__
     assert stored(graph, finding)[field] == own
 
 
-@pytest.mark.parametrize("field, own, described", [
-    ("source", "own", "from the descriptor"),  # read in a run of fields
-    ("tags", '["own"]', '"from the descriptor"'),  # read alone
-])
+@FIELD_READS
 def test_a_class_attribute_moved_to_a_data_descriptor_class_after_warm_up_wins(graph, log, field,
                                                                               own, described):
     class Label:  # freed below: nothing may still read it
@@ -124,23 +131,16 @@ def test_a_class_attribute_moved_to_a_data_descriptor_class_after_warm_up_wins(g
         def __set__(self, instance, value):
             pass
 
-    class Subject(Finding):
-        pass
-
     label = Label()
-    setattr(Subject, field, label)
-    finding = Subject(id="f", **{field: ["own"] if field == "tags" else "own"})
+    finding = with_class_default(field, label)
     assert stored(graph, finding)[field] == own
-    label.__class__ = DataLabel  # Subject itself is unchanged
+    label.__class__ = DataLabel  # the finding's class itself is unchanged
     del Label
     gc.collect()
     assert stored(graph, finding)[field] == described
 
 
-@pytest.mark.parametrize("field, own, described", [
-    ("source", "own", "from the descriptor"),  # read in a run of fields
-    ("tags", '["own"]', '"from the descriptor"'),  # read alone
-])
+@FIELD_READS
 def test_a_module_class_default_given_a_data_descriptor_class_after_warm_up_wins(graph, log, field,
                                                                                 own, described):
     # A module is of an immutable type, yet its class may be swapped for a subclass of it.
@@ -151,14 +151,10 @@ def test_a_module_class_default_given_a_data_descriptor_class_after_warm_up_wins
         def __set__(self, instance, value):
             pass
 
-    class Subject(Finding):
-        pass
-
     default = types.ModuleType("default")
-    setattr(Subject, field, default)
-    finding = Subject(id="f", **{field: ["own"] if field == "tags" else "own"})
+    finding = with_class_default(field, default)
     assert stored(graph, finding)[field] == own
-    default.__class__ = DataModule  # Subject itself is unchanged
+    default.__class__ = DataModule  # the finding's class itself is unchanged
     assert stored(graph, finding)[field] == described
 
 
