@@ -1,5 +1,7 @@
 // The driver-level forms: one GraphStorage per call, and the method of the same name. They add no
-// handler of their own; whatever the class or its method raises reaches the caller.
+// handler of their own; whatever the class or its method raises reaches the caller. The store
+// forms run the method on a stand-in for the instance while the class is as the module made it
+// (StandInStorage); the query forms pass their keywords on, so they make theirs.
 #include "operations.hpp"
 #include "support/call.hpp"
 #include "support/py.hpp"
