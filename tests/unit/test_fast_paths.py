@@ -508,19 +508,20 @@ def test_json_missing_from_sys_modules_is_imported_again(graph, log, monkeypatch
 
 # --- attribute stores -------------------------------------------------------------------
 
-def test_the_constructor_stores_as_python_would_after_warm_up(graph, monkeypatch):
+def test_the_constructor_stores_as_python_would_after_warm_up(fresh_graph, monkeypatch):
+    # A module object of its own: the class changes below.
     for _ in range(WARM_UP):
-        graph.GraphStorage("warm", "up")
-    storage = graph.GraphStorage("d", "i")
+        fresh_graph.GraphStorage("warm", "up")
+    storage = fresh_graph.GraphStorage("d", "i")
     assert list(vars(storage).items()) == [("driver", "d"), ("investigation_id", "i")]
-    graph.GraphStorage.__init__(storage, "d2", "i2")  # stored again: same order, new values
+    fresh_graph.GraphStorage.__init__(storage, "d2", "i2")  # stored again: same order, new values
     assert list(vars(storage).items()) == [("driver", "d2"), ("investigation_id", "i2")]
 
     seen = []
-    monkeypatch.setattr(graph.GraphStorage, "driver",
+    monkeypatch.setattr(fresh_graph.GraphStorage, "driver",
                         property(lambda self: "read", lambda self, value: seen.append(value)),
                         raising=False)
-    storage = graph.GraphStorage("d3", "i3")
+    storage = fresh_graph.GraphStorage("d3", "i3")
     assert seen == ["d3"] and vars(storage) == {"investigation_id": "i3"}
 
 
