@@ -11,12 +11,6 @@ namespace graph {
 
 namespace {
 
-// GraphStorage(driver, investigation_id), the global looked up at this call.
-Ref new_storage(const Call& call, Arg driver, Arg investigation_id) {
-    Ref storage_class = call.global(call.names.GraphStorage);
-    return call_class(call, storage_class, {driver, investigation_id});
-}
-
 // The depth that GraphStorage(driver, investigation_id) reaches, the class call and then its
 // __init__, met as they meet it where no instance is made.
 void as_deep_as_the_class_call() {
@@ -27,7 +21,8 @@ void as_deep_as_the_class_call() {
     if (too_deep) throw PyError{};
 }
 
-// form(driver, item, investigation_id=None): storage.method(item)
+// form(driver, item, investigation_id=None): GraphStorage(driver, investigation_id).method(item),
+// the global looked up at this call
 template <PyObject* Names::* method> Ref store_form(Call& call) {
     const Names& n = call.names;
     Ref storage_class = call.global(n.GraphStorage);
@@ -44,7 +39,8 @@ template <PyObject* Names::* method> Ref store_form(Call& call) {
 
 // form(driver, investigation_id=None, **kwargs): storage.method(**kwargs)
 template <PyObject* Names::* method> Ref query_form(Call& call) {
-    Ref storage = new_storage(call, call.arg(0), call.arg(1));
+    Ref storage =
+        call_class(call, call.global(call.names.GraphStorage), {call.arg(0), call.arg(1)});
     return graph::method(call, storage, call.names.*method).call_dict({}, call.var_keywords());
 }
 

@@ -148,7 +148,7 @@ bool has_instance_values(PyTypeObject* type) noexcept {
 Py_ssize_t instance_slot(PyTypeObject* type, PyObject* name, PyObject*& shadow) noexcept {
     shadow = _PyType_Lookup(type, name);
     if (shadow == nullptr) return shared_key_index(type, name);
-    if (Py_TYPE(shadow)->tp_descr_set != nullptr) return -1;
+    if (detail::is_data_descriptor(shadow)) return -1;
     if (PyType_HasFeature(Py_TYPE(shadow), Py_TPFLAGS_IMMUTABLETYPE) && !PyModule_Check(shadow))
         shadow = nullptr;
     return shared_key_index(type, name);
@@ -173,7 +173,7 @@ void AttributeCache::learn_if_plain(PyObject* object, PyObject* name) noexcept {
 void AttributeCache::learn(PyTypeObject* type, PyObject* name) noexcept {
     PyObject* shadow = nullptr;
     Py_ssize_t index = instance_slot(type, name, shadow);
-    if (index < 0 && !is_data_descriptor(shadow)) return;
+    if (index < 0 && !detail::is_data_descriptor(shadow)) return;
     if (!PyType_HasFeature(type, Py_TPFLAGS_VALID_VERSION_TAG)) return;
     entries_.remember({type, type->tp_version_tag, name, shadow, index});
 }
@@ -213,7 +213,7 @@ void AttributeCache::write(PyObject* object, PyObject* name, PyObject* value) {
         // The values array is only there for the types the cache learned.
         if (entry != nullptr && entry->version == type->tp_version_tag && entry->index >= 0) {
             PyObject** values = detail::instance_values(object);
-            if (values != nullptr && !is_data_descriptor(entry->shadow) &&
+            if (values != nullptr && !detail::is_data_descriptor(entry->shadow) &&
                 store_in_values(values, entry->index, value)) {
                 return;
             }
@@ -243,8 +243,7 @@ std::size_t FieldCache::read(const void* site, PyObject* object, PyObject* const
     if (entry->type != type || values == nullptr) return 0;
     for (std::size_t i = 0; i < entry->known; ++i) {
         PyObject* value = values[entry->index[i]];
-        if (value == nullptr || (entry->shadow[i] && Py_TYPE(entry->shadow[i])->tp_descr_set))
-            return i;
+        if (value == nullptr || detail::is_data_descriptor(entry->shadow[i])) return i;
         out[i] = Ref::borrow(value);
     }
     return entry->known;

@@ -74,6 +74,12 @@ inline PyObject* module_dict(PyObject* module) noexcept {
 #endif
 }
 
+// Whether the class attribute `shadow` (nullptr: none) comes before an instance's own value, as
+// a data descriptor does; its type may gain or lose a __set__, so this is asked at each use.
+inline bool is_data_descriptor(PyObject* shadow) noexcept {
+    return shadow != nullptr && Py_TYPE(shadow)->tp_descr_set != nullptr;
+}
+
 // Every change to a dictionary gives it a new tag, unique in the process (3.11's
 // ma_version_tag), so an unchanged tag means an unchanged dictionary.
 inline std::uint64_t version_of(PyObject* dict) noexcept {
@@ -298,7 +304,7 @@ public:
     Ref read(PyObject* object, PyObject* name) {
         if (const Entry* entry = current(object, name)) {
             if (entry->index < 0) {
-                if (is_data_descriptor(entry->shadow)) return generic_read(object, name);
+                if (detail::is_data_descriptor(entry->shadow)) return generic_read(object, name);
             } else if (PyObject* value = in_values(*entry, object)) {
                 return Ref::borrow(value);
             }
@@ -315,7 +321,7 @@ public:
     PyObject* peek(PyObject* object, PyObject* name) noexcept {
         if (const Entry* entry = current(object, name)) {
             if (entry->index >= 0) return in_values(*entry, object);
-            if (is_data_descriptor(entry->shadow)) return nullptr;
+            if (detail::is_data_descriptor(entry->shadow)) return nullptr;
         }
         learn_if_plain(object, name);
         return nullptr;
@@ -333,9 +339,6 @@ private:
         // read asks without the cache learning the pair again at every read (an enum's `value`).
         Py_ssize_t index = 0;
     };
-    static bool is_data_descriptor(PyObject* shadow) noexcept {
-        return shadow != nullptr && Py_TYPE(shadow)->tp_descr_set != nullptr;
-    }
     // A learned entry's version is a valid tag, never 0; a type whose attributes change gets a
     // new one.
     const Entry* current(PyObject* object, PyObject* name) const noexcept {
@@ -346,8 +349,8 @@ private:
     // The value in the entry's slot while no data descriptor comes first, else nullptr.
     static PyObject* in_values(const Entry& entry, PyObject* object) noexcept {
         PyObject** values = detail::instance_values(object);
-        return values != nullptr && !is_data_descriptor(entry.shadow) ? values[entry.index]
-                                                                      : nullptr;
+        return values != nullptr && !detail::is_data_descriptor(entry.shadow) ? values[entry.index]
+                                                                              : nullptr;
     }
     static Ref generic_read(PyObject* object, PyObject* name);
     Ref read_and_learn(PyObject* object, PyObject* name);

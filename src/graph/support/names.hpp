@@ -15,7 +15,7 @@ namespace graph {
     GRAPH_NAME(X, consume) GRAPH_NAME(X, __enter__) GRAPH_NAME(X, __exit__)                    \
     /* module globals and the standard modules */                                              \
     GRAPH_NAME(X, __name__) GRAPH_NAME(X, __import__) GRAPH_NAME(X, logging)                   \
-    GRAPH_NAME(X, __spec__) GRAPH_NAME(X, _initializing) GRAPH_NAME(X, __init__)                                       \
+    GRAPH_NAME(X, __spec__) GRAPH_NAME(X, _initializing) GRAPH_NAME(X, __init__)               \
     GRAPH_NAME(X, getLogger)                                                                   \
     GRAPH_NAME(X, logger) GRAPH_NAME(X, warning) GRAPH_NAME(X, error)                          \
     GRAPH_NAME(X, datetime) GRAPH_NAME(X, now) GRAPH_NAME(X, isoformat)                        \
